@@ -1,10 +1,13 @@
-// What the screens do with key taps: the menu's codes, moves and sounds, the
-// game-over screen, pausing and resuming inside Game::update, and a tap
-// handed from the end of a run to the game-over screen through the real
-// screen machine.
+// What the screens do with real key taps, frame by frame through the screen
+// machine as the application runs it: the menu's choices, moves and sounds,
+// the game-over screen, pausing and resuming a run, the taps each screen
+// takes from the key table and the ones it leaves, a tap or a held key
+// handed from the end of a run to the game-over screen, and a new run that
+// goes on from the last road's update count.
 #include "gl/game_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,15 +15,12 @@
 
 #include "game/gameloop.h"
 #include "game/gameover.h"
-#include "game/mainloop.h"
 #include "game/menu.h"
-#include "game/track.h"
+#include "game/screenmachine.h"
 #include "sim/player.h"
+#include "sim/road.h"
 
 namespace {
-
-const char* const kMove = "data/menu.wav";
-const char* const kSelect = "data/select.wav";
 
 int keyFor(Action a) {
     switch (a) {
@@ -43,7 +43,7 @@ void padButton(int button, bool down) {
     static GamepadState pad;
     pad.connected = true;
     pad.buttons[button] = down;
-    Input::instance().applyGamepad(pad, glfwGetTime());
+    testInput().applyGamepad(pad, glfwGetTime());
 }
 
 void tapPad(int button) {
@@ -66,11 +66,33 @@ void tap(const std::vector<Action>& actions) {
 const Action kAllActions[] = {Action::Left, Action::Right,    Action::Up,      Action::Down,    Action::Jump,
                               Action::Back, Action::ClearLog, Action::PadBack, Action::PadStart};
 
+// The three screens on the fixture's context, run as the application's
+// frame loop runs them.
+class GLScreens : public GameGlTest {
+protected:
+    void SetUp() override {
+        GameGlTest::SetUp();
+        if (HasFatalFailure()) return;
+        screens = newScreens();
+    }
+
+    // One frame: the key table's input for the screen that is on (its taps
+    // aged when a run is stepped), carried out and drawn into the window.
+    Outcome frame() {
+        FrameInput input = collectFrame(testInput(), screens->state, kFrameDt, windowEvents().takeCommands());
+        return screens->frame(input, ctx.target());
+    }
+
+    std::unique_ptr<ScreenMachine> screens;
+};
+
+enum class Choice { Stay, Start, Exit };
+
 struct MenuCase {
     const char* name;
     std::vector<Action> taps;
     int selectionBefore;
-    int result;
+    Choice result;
     int selectionAfter;
     int moveSounds;
     int selectSounds;
@@ -80,64 +102,69 @@ struct MenuCase {
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 const MenuCase kMenuCases[] = {
-    {"BackBeforeAnyOtherTap", {Action::Down, Action::Jump, Action::ClearLog, Action::Back}, 0, 2, 0, 0, 0,
+    {"BackBeforeAnyOtherTap", {Action::Down, Action::Jump, Action::ClearLog, Action::Back}, 0, Choice::Exit, 0, 0, 0,
      {Action::Down, Action::Jump, Action::ClearLog}},
-    {"DownMovesToExit", {Action::Down}, 0, 0, 1, 1, 0, {}},
-    {"DownAtExitStaysWithASound", {Action::Down}, 1, 0, 1, 1, 0, {}},
-    {"UpMovesToStart", {Action::Up}, 1, 0, 0, 1, 0, {}},
-    {"UpAtStartStaysWithASound", {Action::Up}, 0, 0, 0, 1, 0, {}},
-    {"DownAndUpCancelWithTwoSounds", {Action::Up, Action::Down}, 0, 0, 0, 2, 0, {}},
-    {"JumpOnStartStarts", {Action::Jump}, 0, 1, 0, 0, 1, {}},
-    {"JumpOnExitQuitsSilently", {Action::Jump}, 1, 2, 1, 0, 0, {}},
-    {"DownThenJumpInOneFrameQuits", {Action::Jump, Action::Down}, 0, 2, 1, 1, 0, {}},
-    {"NoTapStays", {}, 1, 0, 1, 0, 0, {}},
-    {"PadBackNeverQuitsAndIsDropped", {Action::PadBack}, 0, 0, 0, 0, 0, {}},
-    {"PadBackOnExitNeverQuits", {Action::PadBack}, 1, 0, 1, 0, 0, {}},
-    {"PadStartNeverQuitsAndIsDropped", {Action::PadStart}, 0, 0, 0, 0, 0, {}},
-    {"PadStartOnExitNeverQuits", {Action::PadStart}, 1, 0, 1, 0, 0, {}},
-    {"SteeringIsNotLookedAt", {Action::Left, Action::Right}, 0, 0, 0, 0, 0, {Action::Left, Action::Right}},
+    {"DownMovesToExit", {Action::Down}, 0, Choice::Stay, 1, 1, 0, {}},
+    {"DownAtExitStaysWithASound", {Action::Down}, 1, Choice::Stay, 1, 1, 0, {}},
+    {"UpMovesToStart", {Action::Up}, 1, Choice::Stay, 0, 1, 0, {}},
+    {"UpAtStartStaysWithASound", {Action::Up}, 0, Choice::Stay, 0, 1, 0, {}},
+    {"DownAndUpCancelWithTwoSounds", {Action::Up, Action::Down}, 0, Choice::Stay, 0, 2, 0, {}},
+    {"JumpOnStartStarts", {Action::Jump}, 0, Choice::Start, 0, 0, 1, {}},
+    {"JumpOnExitQuitsSilently", {Action::Jump}, 1, Choice::Exit, 1, 0, 0, {}},
+    {"DownThenJumpInOneFrameQuits", {Action::Jump, Action::Down}, 0, Choice::Exit, 1, 1, 0, {}},
+    {"NoTapStays", {}, 1, Choice::Stay, 1, 0, 0, {}},
+    {"PadBackNeverQuitsAndIsDropped", {Action::PadBack}, 0, Choice::Stay, 0, 0, 0, {}},
+    {"PadBackOnExitNeverQuits", {Action::PadBack}, 1, Choice::Stay, 1, 0, 0, {}},
+    {"PadStartNeverQuitsAndIsDropped", {Action::PadStart}, 0, Choice::Stay, 0, 0, 0, {}},
+    {"PadStartOnExitNeverQuits", {Action::PadStart}, 1, Choice::Stay, 1, 0, 0, {}},
+    {"SteeringIsNotLookedAt", {Action::Left, Action::Right}, 0, Choice::Stay, 0, 0, 0, {Action::Left, Action::Right}},
 };
 
-class GLMenuUpdate : public GameGlTest, public testing::WithParamInterface<MenuCase> {};
+class GLMenuFrame : public GLScreens, public testing::WithParamInterface<MenuCase> {};
 
-TEST_P(GLMenuUpdate, CodesSelectionAndSounds) {
+TEST_P(GLMenuFrame, ChoiceSelectionSoundsAndTakenTaps) {
     const MenuCase& c = GetParam();
-    Menu menu{best};
-    menu.selection = c.selectionBefore;
+    ASSERT_EQ(screens->state, ScreenState::Menu) << "the game opens on the menu";
+    screens->menu->selection = c.selectionBefore;
     tap(c.taps);
     sounds.clear();
-    EXPECT_EQ(menu.update(), c.result);
-    EXPECT_EQ(menu.selection, c.selectionAfter);
-    EXPECT_EQ(sounds.playing(kMove), c.moveSounds);
-    EXPECT_EQ(sounds.playing(kSelect), c.selectSounds);
+    const Outcome outcome = frame();
+    EXPECT_EQ(outcome.quit, c.result == Choice::Exit);
+    EXPECT_EQ(outcome.newRun, c.result == Choice::Start);
+    EXPECT_EQ(screens->state, c.result == Choice::Start ? ScreenState::Playing : ScreenState::Menu);
+    EXPECT_EQ(screens->menu->selection, c.selectionAfter);
+    EXPECT_EQ(sounds.playing(kMenuMoveSound), c.moveSounds);
+    EXPECT_EQ(sounds.playing(kSelectSound), c.selectSounds);
     for (Action a : kAllActions) {
         const bool kept = std::find(c.stillPending.begin(), c.stillPending.end(), a) != c.stillPending.end();
         EXPECT_EQ(pendingOf(a), kept ? 3 : 0) << "action " << static_cast<int>(a);
     }
 
-    // Taps are used up: the next frame without keys stays, selection kept.
+    // The menu's next frame without keys stays, its selection kept.
     resetInput();
+    screens->state = ScreenState::Menu;
     sounds.clear();
-    EXPECT_EQ(menu.update(), 0);
-    EXPECT_EQ(menu.selection, c.selectionAfter);
-    EXPECT_EQ(sounds.playing(kMove) + sounds.playing(kSelect), 0);
+    const Outcome next = frame();
+    EXPECT_FALSE(next.quit);
+    EXPECT_EQ(screens->state, ScreenState::Menu);
+    EXPECT_EQ(screens->menu->selection, c.selectionAfter);
+    EXPECT_EQ(sounds.playing(kMenuMoveSound) + sounds.playing(kSelectSound), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Taps, GLMenuUpdate, testing::ValuesIn(kMenuCases),
+INSTANTIATE_TEST_SUITE_P(Taps, GLMenuFrame, testing::ValuesIn(kMenuCases),
                          [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
-class GLScreens : public GameGlTest {};
-
 TEST_F(GLScreens, MenuF12EmptiesTheLog) {
-    Menu menu{best};
     writeFile("message.log", "ERROR (2024-01-01 00:00:00)\n => game/menu.cpp:1\nold\n\n");
-    EXPECT_EQ(menu.update(), 0);
+    EXPECT_FALSE(frame().quit);
     EXPECT_FALSE(readLog().empty()) << "no tap, no clearing";
     tap({Action::ClearLog});
-    EXPECT_EQ(menu.update(), 0);
+    EXPECT_FALSE(frame().quit);
+    EXPECT_EQ(screens->state, ScreenState::Menu);
     EXPECT_TRUE(std::filesystem::exists("message.log"));
     EXPECT_EQ(readLog(), "");
-    EXPECT_EQ(menu.selection, 0);
+    EXPECT_EQ(screens->menu->selection, 0);
+    EXPECT_EQ(pendingOf(Action::ClearLog), 0);
 }
 
 struct GameOverCase {
@@ -162,30 +189,32 @@ const GameOverCase kGameOverCases[] = {
      {Action::Left, Action::Right, Action::Up, Action::Down, Action::ClearLog}},
 };
 
-class GLGameOverUpdate : public GameGlTest, public testing::WithParamInterface<GameOverCase> {};
+class GLGameOverFrame : public GLScreens, public testing::WithParamInterface<GameOverCase> {};
 
-TEST_P(GLGameOverUpdate, LeavesOnBackOrJumpWithTheSelectSound) {
+TEST_P(GLGameOverFrame, LeavesOnBackOrJumpWithTheSelectSound) {
     const GameOverCase& c = GetParam();
-    GameOver gameOver{best};
-    EXPECT_EQ(gameOver.score, 0);
+    screens->state = ScreenState::GameOver;
+    EXPECT_EQ(screens->gameOver->score, 0);
     tap(c.taps);
     sounds.clear();
-    EXPECT_EQ(gameOver.update(), c.stays);
-    EXPECT_EQ(sounds.playing(kSelect), c.stays ? 0 : 1);
+    const Outcome outcome = frame();
+    EXPECT_FALSE(outcome.quit);
+    EXPECT_EQ(screens->state, c.stays ? ScreenState::GameOver : ScreenState::Menu);
+    EXPECT_EQ(sounds.playing(kSelectSound), c.stays ? 0 : 1);
     for (Action a : kAllActions) {
         const bool kept = std::find(c.stillPending.begin(), c.stillPending.end(), a) != c.stillPending.end();
         EXPECT_EQ(pendingOf(a), kept ? 3 : 0) << "action " << static_cast<int>(a);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Taps, GLGameOverUpdate, testing::ValuesIn(kGameOverCases),
+INSTANTIATE_TEST_SUITE_P(Taps, GLGameOverFrame, testing::ValuesIn(kGameOverCases),
                          [](const testing::TestParamInfo<GameOverCase>& info) { return std::string(info.param.name); });
 
 // Everything a game update may move.
 struct WorldState {
     float x, y, z, speed, verticalSpeed, time;
     float distance;
-    std::uint32_t trackUpdates;
+    std::uint32_t roadUpdates;
     std::size_t plates;
 
     bool operator==(const WorldState&) const = default;
@@ -193,55 +222,66 @@ struct WorldState {
 
 WorldState worldOf(const Game& game) {
     const Player& p = *game.player;
-    return {p.x, p.y, p.z, p.speed, p.verticalSpeed, p.time, game.track->distance, game.track->updateCount,
-            game.track->plates.size()};
+    return {p.x, p.y, p.z, p.speed, p.verticalSpeed, p.time, game.road->distance, game.road->updateCount,
+            game.road->plates.size()};
 }
 
-class GLGameUpdate : public GameGlTest {
+std::vector<glm::vec3> platesOf(const Road& road) {
+    std::vector<glm::vec3> positions;
+    for (const auto& plate : road.plates) positions.push_back(plate->position);
+    return positions;
+}
+
+// A run started from the menu with a tap of Enter.
+class GLGameFrame : public GLScreens {
 protected:
     void SetUp() override {
-        GameGlTest::SetUp();
+        GLScreens::SetUp();
         if (HasFatalFailure()) return;
-        game = std::make_unique<Game>(best);
+        tapKey(GLFW_KEY_ENTER);
+        ASSERT_TRUE(frame().newRun);
+        ASSERT_EQ(screens->state, ScreenState::Playing);
         // A little way into the run: resting on the first plate.
-        for (int i = 0; i < 20; ++i) ASSERT_TRUE(game->update(kFrameDt));
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(frame().next, ScreenState::Playing) << i;
     }
 
-    std::unique_ptr<Game> game;
+    Game& game() { return *screens->game; }
 };
 
-TEST_F(GLGameUpdate, BackPausesAtOnceTheWorldStandsStillAndJumpResumes) {
-    ASSERT_FALSE(game->paused);
+TEST_F(GLGameFrame, BackPausesAtOnceTheWorldStandsStillAndJumpResumes) {
+    ASSERT_FALSE(game().paused);
     tap({Action::Back});
     sounds.clear();
-    WorldState before = worldOf(*game);
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_TRUE(game->paused) << "paused in the update that saw the tap";
-    EXPECT_EQ(worldOf(*game), before) << "nothing moves in the pausing update";
-    EXPECT_EQ(sounds.playing(kSelect), 0) << "pausing is silent";
+    WorldState before = worldOf(game());
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_TRUE(game().paused) << "paused in the update that saw the tap";
+    EXPECT_EQ(worldOf(game()), before) << "nothing moves in the pausing update";
+    EXPECT_EQ(sounds.playing(kSelectSound), 0) << "pausing is silent";
+    EXPECT_EQ(pendingOf(Action::Back), 0);
 
     // Paused: Back again and any other tap change nothing; nothing moves.
     for (int i = 0; i < 10; ++i) {
         if (i == 2) tap({Action::Back});
         if (i == 4) tap({Action::Left, Action::Down, Action::ClearLog});
         sounds.clear();
-        EXPECT_TRUE(game->update(kFrameDt)) << i;
-        EXPECT_TRUE(game->paused) << i;
-        EXPECT_EQ(worldOf(*game), before) << i;
-        EXPECT_EQ(sounds.playing(kSelect), 0) << i;
+        EXPECT_EQ(frame().next, ScreenState::Playing) << i;
+        EXPECT_TRUE(game().paused) << i;
+        EXPECT_EQ(worldOf(game()), before) << i;
+        EXPECT_EQ(sounds.playing(kSelectSound), 0) << i;
     }
 
     tap({Action::Jump});
     sounds.clear();
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_FALSE(game->paused);
-    EXPECT_EQ(sounds.playing(kSelect), 1) << "resuming plays the select sound";
-    EXPECT_EQ(worldOf(*game), before) << "the resuming update does not advance the world";
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_FALSE(game().paused);
+    EXPECT_EQ(sounds.playing(kSelectSound), 1) << "resuming plays the select sound";
+    EXPECT_EQ(worldOf(game()), before) << "the resuming update does not advance the world";
+    EXPECT_EQ(pendingOf(Action::Jump), 0) << "the resuming tap is taken, no jump is left for the run";
 
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_GT(game->player->z, before.z);
-    EXPECT_GT(game->player->time, before.time);
-    EXPECT_EQ(game->track->updateCount, before.trackUpdates + 1);
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_GT(game().player->z, before.z);
+    EXPECT_GT(game().player->time, before.time);
+    EXPECT_EQ(game().road->updateCount, before.roadUpdates + 1);
 }
 
 // The pad's Start and B pause; A resumes, and so does Start, but not B.
@@ -262,59 +302,102 @@ const PadPauseCase kPadPauseCases[] = {
     {"StartPausesAndXDoesNotResume", GLFW_GAMEPAD_BUTTON_START, GLFW_GAMEPAD_BUTTON_X, false},
 };
 
-class GLPadPause : public GLGameUpdate, public testing::WithParamInterface<PadPauseCase> {};
+class GLPadPause : public GLGameFrame, public testing::WithParamInterface<PadPauseCase> {};
 
 TEST_P(GLPadPause, PausesAndResumesWithThePad) {
     const PadPauseCase& c = GetParam();
     tapPad(c.pauseWith);
-    WorldState before = worldOf(*game);
+    WorldState before = worldOf(game());
     sounds.clear();
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_TRUE(game->paused) << "one tap pauses, and does not resume in the same update";
-    EXPECT_EQ(worldOf(*game), before);
-    EXPECT_EQ(sounds.playing(kSelect), 0);
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_TRUE(game->paused);
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_TRUE(game().paused) << "one tap pauses, and does not resume in the same update";
+    EXPECT_EQ(worldOf(game()), before);
+    EXPECT_EQ(sounds.playing(kSelectSound), 0);
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_TRUE(game().paused);
 
     tapPad(c.thenTap);
     sounds.clear();
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_EQ(game->paused, !c.resumes);
-    EXPECT_EQ(sounds.playing(kSelect), c.resumes ? 1 : 0);
-    EXPECT_EQ(worldOf(*game), before) << "the resuming update does not advance the world";
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_EQ(game().paused, !c.resumes);
+    EXPECT_EQ(sounds.playing(kSelectSound), c.resumes ? 1 : 0);
+    EXPECT_EQ(worldOf(game()), before) << "the resuming update does not advance the world";
 
     // The resuming tap is used up: the run goes on unpaused.
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_EQ(game->paused, !c.resumes);
-    EXPECT_EQ(game->player->z > before.z, c.resumes);
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_EQ(game().paused, !c.resumes);
+    EXPECT_EQ(game().player->z > before.z, c.resumes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pad, GLPadPause, testing::ValuesIn(kPadPauseCases),
                          [](const testing::TestParamInfo<PadPauseCase>& info) { return std::string(info.param.name); });
 
-TEST_F(GLGameUpdate, BackAndJumpPendingTogetherPauseAndResumeInOneUpdate) {
+TEST_F(GLGameFrame, BackAndJumpPendingTogetherPauseAndResumeInOneUpdate) {
     tap({Action::Back, Action::Jump});
     sounds.clear();
-    WorldState before = worldOf(*game);
-    EXPECT_TRUE(game->update(kFrameDt));
-    EXPECT_FALSE(game->paused);
-    EXPECT_EQ(sounds.playing(kSelect), 1);
-    EXPECT_EQ(worldOf(*game), before);
+    WorldState before = worldOf(game());
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_FALSE(game().paused);
+    EXPECT_EQ(sounds.playing(kSelectSound), 1);
+    EXPECT_EQ(worldOf(game()), before);
     EXPECT_EQ(pendingOf(Action::Jump), 0);
+    EXPECT_EQ(pendingOf(Action::Back), 0);
 }
 
-TEST_F(GLGameUpdate, ResetStartsTheSameRoadUnpaused) {
-    std::vector<glm::vec3> first;
-    for (const auto& plate : game->track->plates) first.push_back(plate->position);
+TEST_F(GLGameFrame, ResetStartsTheSameRoadUnpaused) {
+    const std::vector<glm::vec3> first = platesOf(*game().road);
     tap({Action::Back});
-    game->update(kFrameDt);
-    ASSERT_TRUE(game->paused);
-    game->reset();
-    EXPECT_FALSE(game->paused);
-    EXPECT_EQ(game->player->z, 0.0f);
-    EXPECT_EQ(game->player->y, 0.01f);
-    ASSERT_GE(game->track->plates.size(), first.size());
-    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(game->track->plates[i]->position, first[i]) << i;
+    frame();
+    ASSERT_TRUE(game().paused);
+    game().reset(best.value());
+    EXPECT_FALSE(game().paused);
+    EXPECT_EQ(game().player->z, 0.0f);
+    EXPECT_EQ(game().player->y, 0.01f);
+    const std::vector<glm::vec3> again = platesOf(*game().road);
+    ASSERT_GE(again.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i], first[i]) << i;
+}
+
+// A run played to its end with the keys, back to the menu and START again:
+// the new run is on the same road, whose update count goes on from where the
+// last run's road left it, and its HUD shows the best the last run set.
+TEST_F(GLScreens, ANewRunFromTheMenuGoesOnFromTheLastRoadsUpdateCount) {
+    tapKey(GLFW_KEY_ENTER);
+    ASSERT_TRUE(frame().newRun);
+    const std::vector<glm::vec3> firstPlates = platesOf(*screens->game->road);
+    const std::uint32_t start = screens->game->road->updateCount;
+
+    // Holding Left steers the ship off the first plate.
+    pressKey(GLFW_KEY_LEFT);
+    int updates = 0;
+    while (screens->state == ScreenState::Playing) {
+        frame();
+        ASSERT_LT(++updates, 1000) << "the run never ended";
+    }
+    releaseKey(GLFW_KEY_LEFT);
+    ASSERT_EQ(screens->state, ScreenState::GameOver);
+    const std::uint32_t atEnd = screens->game->road->updateCount;
+    EXPECT_EQ(atEnd, start + static_cast<std::uint32_t>(updates) - 1)
+        << "one road update a frame, but for the one that ends the run";
+    EXPECT_EQ(screens->gameOver->score, screens->game->score());
+    EXPECT_EQ(best.value(), screens->game->score()) << "the run's score was offered to the empty store";
+
+    tapKey(GLFW_KEY_ENTER);
+    frame();
+    ASSERT_EQ(screens->state, ScreenState::Menu);
+    tapKey(GLFW_KEY_ENTER);
+    ASSERT_TRUE(frame().newRun);
+    ASSERT_EQ(screens->state, ScreenState::Playing);
+    EXPECT_EQ(screens->game->road->updateCount, atEnd) << "the new road starts from the last one's count";
+    EXPECT_FALSE(screens->game->paused);
+    EXPECT_EQ(screens->game->player->z, 0.0f);
+    EXPECT_EQ(screens->game->player->best, best.value());
+    const std::vector<glm::vec3> again = platesOf(*screens->game->road);
+    ASSERT_GE(again.size(), firstPlates.size());
+    for (std::size_t i = 0; i < firstPlates.size(); ++i) EXPECT_EQ(again[i], firstPlates[i]) << i;
+
+    EXPECT_EQ(frame().next, ScreenState::Playing);
+    EXPECT_EQ(screens->game->road->updateCount, atEnd + 1);
 }
 
 // The game-over screen is fair: Jump or Back pressed while the run was on
@@ -364,53 +447,41 @@ const HandOverCase kHandOverCases[] = {
      true},
 };
 
-class GLHandOver : public GameGlTest, public testing::WithParamInterface<HandOverCase> {
+class GLHandOver : public GLScreens, public testing::WithParamInterface<HandOverCase> {
 protected:
     // Holding Left from the start steers the ship off the first plate; the
     // run ends when it drops below -10. Returns the updates the run took.
-    static int updatesOfARunSteeringLeft(Game& game) {
-        game.reset();
-        resetInput();
-        pressKey(GLFW_KEY_LEFT);
-        int updates = 1;
-        while (game.update(kFrameDt)) {
-            if (++updates > 1000) return -1;
+    int updatesOfARunSteeringLeft() {
+        Game& game = *screens->game;
+        game.reset(best.value());
+        for (int updates = 1; updates <= 1000; ++updates) {
+            InputSnapshot input = holding({Action::Left});
+            if (runEnded(game.step(kFrameDt, input))) return updates;
         }
-        resetInput();
-        return updates;
+        return -1;
     }
 };
 
 TEST_P(GLHandOver, NothingFromTheRunLeavesTheGameOverScreen) {
     const HandOverCase& c = GetParam();
-    Game game{best};
-    Menu menu{best};
-    GameOver gameOver{best};
     windowEvents().attach(ctx.window);
-    Input::instance().releaseFrames = 3;
 
-    const int runLength = updatesOfARunSteeringLeft(game);
+    const int runLength = updatesOfARunSteeringLeft();
     ASSERT_GT(runLength, 30);
 
-    // START from the menu, then the same run through the screen machine.
-    ScreenState state = ScreenState::Menu;
-    bool quit = false;
-    tap({Action::Jump});
-    state = runScreens(state, kFrameDt, game, menu, gameOver, quit);
-    ASSERT_EQ(state, ScreenState::Playing);
+    // START from the menu, then the same run with the keys.
+    tapKey(GLFW_KEY_ENTER);
+    frame();
+    ASSERT_EQ(screens->state, ScreenState::Playing);
     pressKey(GLFW_KEY_LEFT);
+    Outcome outcome;
     for (int update = 1; update <= runLength; ++update) {
-        ASSERT_EQ(state, ScreenState::Playing) << "update " << update;
+        ASSERT_EQ(screens->state, ScreenState::Playing) << "update " << update;
         if (update == runLength - c.fromEnd + 1) c.inTheRun();
-        if (update <= runLength - 5) {
-            // The early frames without their (slow, software-rendered) drawing.
-            ASSERT_TRUE(game.update(kFrameDt));
-        } else {
-            state = runScreens(state, kFrameDt, game, menu, gameOver, quit);
-        }
+        outcome = frame();
     }
-    ASSERT_EQ(state, ScreenState::GameOver) << "the run ends in the same update as before";
-    EXPECT_EQ(gameOver.score, game.score());
+    ASSERT_EQ(screens->state, ScreenState::GameOver) << "the run ends in the same update as before";
+    EXPECT_EQ(screens->gameOver->score, screens->game->score());
     releaseKey(GLFW_KEY_LEFT);
     for (Action a : {Action::Jump, Action::Back, Action::PadBack, Action::PadStart}) {
         EXPECT_EQ(pendingOf(a), 0) << "no tap from the run is left, action " << static_cast<int>(a);
@@ -418,23 +489,24 @@ TEST_P(GLHandOver, NothingFromTheRunLeavesTheGameOverScreen) {
 
     c.onTheScreen();
     sounds.clear();
-    state = runScreens(state, kFrameDt, game, menu, gameOver, quit);
-    EXPECT_EQ(state, c.leaves ? ScreenState::Menu : ScreenState::GameOver);
-    EXPECT_EQ(sounds.playing(kSelect), c.leaves ? 1 : 0);
-    EXPECT_FALSE(quit);
-    EXPECT_EQ(menu.selection, 0);
+    outcome = frame();
+    EXPECT_EQ(screens->state, c.leaves ? ScreenState::Menu : ScreenState::GameOver);
+    EXPECT_EQ(sounds.playing(kSelectSound), c.leaves ? 1 : 0);
+    EXPECT_FALSE(outcome.quit);
+    EXPECT_EQ(screens->menu->selection, 0);
     if (c.leaves) return;
 
     // The screen stays until a press made on it: one tap leaves it.
     for (int i = 0; i < 3; ++i) {
-        state = runScreens(state, kFrameDt, game, menu, gameOver, quit);
-        ASSERT_EQ(state, ScreenState::GameOver);
+        frame();
+        ASSERT_EQ(screens->state, ScreenState::GameOver);
     }
     tapKey(GLFW_KEY_ENTER);
     sounds.clear();
-    state = runScreens(state, kFrameDt, game, menu, gameOver, quit);
-    EXPECT_EQ(state, ScreenState::Menu);
-    EXPECT_EQ(sounds.playing(kSelect), 1);
+    outcome = frame();
+    EXPECT_EQ(screens->state, ScreenState::Menu);
+    EXPECT_EQ(sounds.playing(kSelectSound), 1);
+    EXPECT_FALSE(outcome.quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndOfRun, GLHandOver, testing::ValuesIn(kHandOverCases),
