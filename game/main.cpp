@@ -11,6 +11,7 @@
 #include "game/commandline.h"
 #include "orvo3d/log.h"
 #include "orvo3d/sound.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,7 +31,11 @@ int main(int argc, char** argv) try {
     // --help, --version and a misused line are answered before anything
     // starts: no threads, no display, no log.
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (std::optional<int> code = answerCommandLine(commandLine, stdout, stderr)) return *code;
+    if (const std::optional<CommandLineAnswer> answer = commandLineAnswer(commandLine)) {
+        if (Console::reachStandardStreams()) return writeAnswer(*answer, stdout, stderr);
+        Console::showMessage("Vimbrot", answer->out + answer->err, answer->code != 0);
+        return answer->code;
+    }
     Logger::init(false, logFallbackFolder());
     // The window does not read the fullscreen choice yet.
     const Settings settings = settingsForRun(commandLine.options);
