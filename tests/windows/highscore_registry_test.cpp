@@ -68,7 +68,8 @@ TEST_F(RegistryTypes, ABestScoreOfAnotherTypeIsReportedAndNeverSavedOver) {
         {"REG_DWORD", REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)},
         {"REG_BINARY", REG_BINARY, good},
         {"REG_MULTI_SZ", REG_MULTI_SZ, good + '\0'},
-        {"REG_EXPAND_SZ", REG_EXPAND_SZ, good},
+        // Written through the wide call, text types keep an even length.
+        {"REG_EXPAND_SZ", REG_EXPAND_SZ, good + '\0'},
         {"REG_QWORD", REG_QWORD, std::string(8, '\x01')},
     };
     for (const auto& c : cases) {
