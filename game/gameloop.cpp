@@ -52,7 +52,7 @@ RenderContext setUpMainPass(const RenderTarget& target, GLuint shadowDepthTextur
 
 Game::Game(PlateRenderer& plates, Font& font, std::int64_t best, StaticModelPreloads* models) {
     stars = std::make_unique<Stars>();
-    pause = std::make_unique<Pause>(font);
+    pauseOverlay = std::make_unique<Pause>(font);
 
     if (!createShadowMap(shadowFramebuffer, shadowDepthTexture)) {
         Logger::error("game/gameloop", __LINE__, "Failed to setup framebuffer");
@@ -72,12 +72,12 @@ void Game::reset(std::int64_t best) {
     // generation keeps its place in its cycle across runs.
     road = std::make_unique<Road>(kTrackSeed, road ? road->updateCount : 0);
     player->reset(best);
-    paused = false;
+    pause = {};
 }
 
 Outcome Game::update(FrameInput& frame) { return answerEvents(step(frame.dt, frame.input)); }
 
-Events Game::step(float dt, InputSnapshot& input) { return stepGame(dt, input, paused, *player, *road); }
+Events Game::step(float dt, InputSnapshot& input) { return stepGame(dt, input, pause, *player, *road); }
 
 void Game::render(const RenderTarget& target) {
     const RenderContext shadowPass = setUpShadowPass(shadowFramebuffer.get());
@@ -91,11 +91,11 @@ void Game::render(const RenderTarget& target) {
     track->render(*road, mainPass);
     ship->render(*player, mainPass);
 
-    if (paused) {
+    if (pause.paused) {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        pause->render();
+        pauseOverlay->render(pause.selection);
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
     }

@@ -75,8 +75,8 @@ public:
     std::unique_ptr<TrackView> track;
     std::unique_ptr<ShipView> ship;
     std::unique_ptr<Stars> stars;
-    std::unique_ptr<Pause> pause;
-    bool paused = false;
+    std::unique_ptr<Pause> pauseOverlay;
+    PauseState pause;
     GlFramebuffer shadowFramebuffer;
     GlTexture shadowDepthTexture;
 };

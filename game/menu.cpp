@@ -11,7 +11,6 @@
 namespace {
 
 constexpr glm::vec3 kBestColor{0.12f, 0.3f, 0.156f};
-constexpr glm::vec3 kEntryColor{0.2f, 0.2f, 0.25f};
 
 }  // namespace
 

@@ -21,13 +21,14 @@ Pause::Pause(Font& textFont) : font(textFont) {
     checkGLError(kModule, __LINE__);
 }
 
-void Pause::render() {
+void Pause::render(std::int32_t selection) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo.get());
     glBindVertexArray(vao.get());
     glUseProgram(shader->program.get());
     glDrawArrays(GL_TRIANGLES, 0, 6);
 
     font.drawCentered("Paused", 960.0f, 500.0f, 224.0f, kTitleColor);
-    font.drawCentered("RESUME", 960.0f, 260.0f, 80.0f, kSelectedColor);
+    font.drawCentered("RESUME", 960.0f, 260.0f, 80.0f, selection == 0 ? kSelectedColor : kEntryColor);
+    font.drawCentered("MENU", 960.0f, 150.0f, 80.0f, selection == 1 ? kSelectedColor : kEntryColor);
     checkGLError(kModule, __LINE__);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The pause overlay: a translucent black veil over the frozen game scene with
-// "Paused" and a highlighted "RESUME". A Jump tap (or the pad's Start) is the
-// only way out (pauseResumes, game/screenrules).
+// "Paused" and its two entries, RESUME and MENU, the selected one highlighted
+// (the rules are updatePause's, game/screenrules).
 
+#include <cstdint>
 #include <memory>
 
 #include "orvo3d/opengl.h"
@@ -21,7 +22,7 @@ public:
 
     // Draws the veil and the texts. The caller has switched the depth test off
     // and blending on with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA).
-    void render();
+    void render(std::int32_t selection);
 
     GlBuffer vbo;
     GlVertexArray vao;

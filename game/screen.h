@@ -12,6 +12,8 @@ constexpr glm::vec3 kSkyColor{0.58f, 0.67f, 0.83f};
 // entry's blue (START or EXIT, RESUME).
 constexpr glm::vec3 kTitleColor{0.2f, 0.5f, 0.26f};
 constexpr glm::vec3 kSelectedColor{0.5f, 0.5f, 0.75f};
+// A menu entry that is not selected.
+constexpr glm::vec3 kEntryColor{0.2f, 0.2f, 0.25f};
 
 // The screen-filling rectangle the star field and the pause veil both draw:
 // two counter-clockwise triangles straight in clip space, each vertex a

@@ -40,7 +40,7 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
 }
 
 void ScreenMachine::interrupt() {
-    if (state == ScreenState::Playing) game->paused = true;
+    if (state == ScreenState::Playing && !game->pause.paused) game->pause = {true, 0};
 }
 
 void ScreenMachine::carryOut(const Outcome& outcome) {

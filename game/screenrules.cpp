@@ -54,23 +54,45 @@ Outcome updateGameOver(InputSnapshot& input) {
     return outcome;
 }
 
-bool pauseResumes(InputSnapshot& input) {
+PauseChoice updatePause(PauseState& pause, InputSnapshot& input, Events& events) {
+    if (input.takeTap(Action::Down)) {
+        events.push_back({EventKind::PauseMoved});
+        ++pause.selection;
+    }
+    if (input.takeTap(Action::Up)) {
+        events.push_back({EventKind::PauseMoved});
+        --pause.selection;
+    }
+    if (pause.selection < 0) pause.selection = 0;
+    if (pause.selection > 1) pause.selection = 1;
     const bool jump = input.takeTap(Action::Jump);
     const bool start = input.takeTap(Action::PadStart);
-    return jump || start;
+    if (start || (jump && pause.selection == 0)) return PauseChoice::Resume;
+    if (jump) return PauseChoice::GiveUp;
+    return PauseChoice::Stay;
 }
 
-Events stepGame(float dt, InputSnapshot& input, bool& paused, Player& player, Road& road) {
+Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& player, Road& road) {
     // Start pauses a run, and resumes a paused one through the pause's
     // rule, so it is not taken here while paused.
     if (input.takeTap(Action::Back) || input.takeTap(Action::PadBack) ||
-        (!paused && input.takeTap(Action::PadStart))) {
-        paused = true;
+        (!pause.paused && input.takeTap(Action::PadStart))) {
+        if (!pause.paused) pause.selection = 0;
+        pause.paused = true;
     }
-    if (paused) {
-        if (!pauseResumes(input)) return {};
-        paused = false;
-        return {{EventKind::Resumed}};
+    if (pause.paused) {
+        Events events;
+        switch (updatePause(pause, input, events)) {
+            case PauseChoice::Stay: break;
+            case PauseChoice::Resume:
+                pause.paused = false;
+                events.push_back({EventKind::Resumed});
+                break;
+            case PauseChoice::GiveUp:
+                events.push_back({EventKind::GaveUp, player.score()});
+                break;
+        }
+        return events;
     }
     return stepRun(dt, input, player, road);
 }
@@ -85,6 +107,12 @@ Outcome answerEvents(const Events& events) {
             case EventKind::Lost: outcome.effects.push_back(Effect::play("data/crash.wav")); break;
             case EventKind::FellOff: outcome.effects.push_back(Effect::play("data/falloff.wav")); break;
             case EventKind::Resumed: outcome.effects.push_back(Effect::play(kSelectSound)); break;
+            case EventKind::PauseMoved: outcome.effects.push_back(Effect::play(kMenuMoveSound)); break;
+            case EventKind::GaveUp:
+                outcome.effects.push_back(Effect::play(kSelectSound));
+                outcome.effects.push_back({Effect::Kind::OfferScore, nullptr, event.score});
+                outcome.next = ScreenState::Menu;
+                break;
             case EventKind::RunEnded:
                 outcome.effects.push_back({Effect::Kind::OfferScore, nullptr, event.score});
                 break;

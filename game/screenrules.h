@@ -81,17 +81,30 @@ Outcome updateMenu(std::int32_t& selection, InputSnapshot& input);
 // leaves for the menu with the select sound.
 Outcome updateGameOver(InputSnapshot& input);
 
-// The pause: true when a Jump or PadStart tap of this step asks to resume;
-// both taps are taken, so that neither is left over to pause again.
-bool pauseResumes(InputSnapshot& input);
+// The pause and its two entries: 0 RESUME, 1 MENU.
+struct PauseState {
+    bool paused = false;
+    std::int32_t selection = 0;
+};
 
-// One step of the playing screen: a Back, PadBack or PadStart tap pauses; a
-// paused run stands still until it resumes (a Resumed event); otherwise the
-// run takes a step (stepRun).
-Events stepGame(float dt, InputSnapshot& input, bool& paused, Player& player, Road& road);
+// What the pause makes of a step.
+enum class PauseChoice : int { Stay, Resume, GiveUp };
+
+// The pause's menu: Down and Up move between RESUME and MENU (clamped; a
+// PauseMoved event for every tap, also when the clamp undoes it); Jump
+// confirms the entry selected; the pad's Start always resumes. Every tap it
+// looks at is taken, so that none is left over to pause again.
+PauseChoice updatePause(PauseState& pause, InputSnapshot& input, Events& events);
+
+// One step of the playing screen: a Back, PadBack or PadStart tap pauses
+// (with RESUME selected); a paused run stands still until it resumes (a
+// Resumed event) or is given up (a GaveUp event with its score); otherwise
+// the run takes a step (stepRun).
+Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& player, Road& road);
 
 // The playing screen's answer to a step's events: each event's sound in
 // order; at the end of a run its score is offered as the best, and the
 // game-over screen takes over with its guard: a Jump, Back or pad press that
-// began during the run never leaves it.
+// began during the run never leaves it. A run given up offers its score as
+// a run that ended does, and the title menu takes over.
 Outcome answerEvents(const Events& events);

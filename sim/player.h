@@ -18,6 +18,8 @@ enum class EventKind : int {
     Lost,      // the ship fell out of the world (below -10): the run ends
     RunEnded,  // the run is over; score holds its score
     Resumed,   // the pause was left (the game's step, not the ship's)
+    PauseMoved,  // the pause's selection was moved (a tap of Up or Down)
+    GaveUp,    // the run was given up from the pause; score holds its score
 };
 
 struct Event {

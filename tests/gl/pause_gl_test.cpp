@@ -1,8 +1,11 @@
-// The pause overlay: a Jump or pad Start tap resumes and nothing else does;
-// the veil leaves the scene at 35 % brightness with the texts opaque on top.
+// The pause overlay: the veil leaves the scene at 35 % brightness with the
+// texts opaque on top, the selected entry highlighted. (Its rules are tested
+// with the other screens' in tests/logic/screen_rules_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "game/font.h"
@@ -16,53 +19,16 @@ namespace {
 
 int index(Action a) { return static_cast<int>(a); }
 
-TEST(PauseRule, OnlyAJumpOrPadStartTapResumes) {
-    InputSnapshot none;
-    EXPECT_FALSE(pauseResumes(none));
-
-    for (Action other :
-         {Action::Left, Action::Right, Action::Up, Action::Down, Action::Back, Action::ClearLog, Action::PadBack}) {
-        InputSnapshot step;
-        step.tapped[index(other)] = true;
-        step.held[index(Action::Jump)] = true;  // a held key is no tap
-        step.held[index(Action::PadStart)] = true;
-        EXPECT_FALSE(pauseResumes(step)) << index(other);
-        EXPECT_TRUE(step.tapped[index(other)]) << "the pause looks at no other action";
-        EXPECT_EQ(step.taken, InputSnapshot{}.taken) << index(other);
-    }
-
-    for (Action resume : {Action::Jump, Action::PadStart}) {
-        InputSnapshot step;
-        step.tapped[index(resume)] = true;
-        step.tapped[index(Action::Back)] = true;
-        EXPECT_TRUE(pauseResumes(step)) << index(resume);
-        EXPECT_FALSE(step.tapped[index(resume)]) << "the tap is used up";
-        EXPECT_TRUE(step.taken[index(resume)]);
-        EXPECT_TRUE(step.tapped[index(Action::Back)]);
-        EXPECT_FALSE(step.taken[index(Action::Back)]);
-        EXPECT_FALSE(pauseResumes(step)) << "one tap resumes once";
-    }
-
-    // Both taps of one step are taken, so neither is left to pause again.
-    InputSnapshot both;
-    both.tapped[index(Action::Jump)] = true;
-    both.tapped[index(Action::PadStart)] = true;
-    EXPECT_TRUE(pauseResumes(both));
-    EXPECT_TRUE(both.taken[index(Action::Jump)]);
-    EXPECT_TRUE(both.taken[index(Action::PadStart)]);
-    EXPECT_FALSE(both.tapped[index(Action::PadStart)]);
-}
-
 struct Rgb {
     float r, g, b;
 };
 
 // The overlay exactly as the running game draws it after its scene.
-void drawOverlay(Pause& pause) {
+void drawOverlay(Pause& pause, std::int32_t selection = 0) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    pause.render();
+    pause.render(selection);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }
@@ -113,6 +79,47 @@ TEST(GLPause, VeilDimsTheSceneAndTextStaysOpaque) {
     EXPECT_GT(titleInk, 2000);
     EXPECT_GT(entryInk, 300);
     EXPECT_EQ(countOf(readLog(), "ERROR"), 0) << readLog();
+}
+
+// Pixels of colour c (0-255, exact to 1) inside a text's box, given in the
+// screens' 1920-wide units: its centre, its baseline and its height.
+long inkInBox(GlContext& ctx, const Frame& frame, float width, float baseline, float height, glm::ivec3 c) {
+    const glm::vec2 a = textToPixel(ctx, 960.0f - width / 2.0f, baseline);
+    const glm::vec2 b = textToPixel(ctx, 960.0f + width / 2.0f, baseline + height);
+    long ink = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y)); y <= static_cast<int>(std::max(a.y, b.y)); ++y) {
+        for (int x = static_cast<int>(a.x); x <= static_cast<int>(b.x); ++x) {
+            const glm::ivec3 q = frame.at(x, y);
+            ink += std::abs(q.r - c.r) <= 1 && std::abs(q.g - c.g) <= 1 && std::abs(q.b - c.b) <= 1;
+        }
+    }
+    return ink;
+}
+
+// RESUME over MENU: the selected one in the selection's colour, the other
+// in the entries' own.
+TEST(GLPause, TheSelectedEntryIsHighlighted) {
+    GlContext ctx(1280, 720);
+    ASSERT_TRUE(ctx.ok());
+    Pause pause{ctx.font.get()};
+    const glm::ivec3 selected{128, 128, 191};
+    const glm::ivec3 entry{51, 51, 64};
+    for (std::int32_t selection : {0, 1}) {
+        SCOPED_TRACE(selection);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawOverlay(pause, selection);
+        const Frame frame = readFrame(ctx);
+        saveScreenshot(ctx, "pause_selection_" + std::to_string(selection));
+        const long resumeSelected = inkInBox(ctx, frame, 512.0f, 260.0f, 80.0f, selected);
+        const long resumeEntry = inkInBox(ctx, frame, 512.0f, 260.0f, 80.0f, entry);
+        const long menuSelected = inkInBox(ctx, frame, 342.0f, 150.0f, 80.0f, selected);
+        const long menuEntry = inkInBox(ctx, frame, 342.0f, 150.0f, 80.0f, entry);
+        EXPECT_GT(selection == 0 ? resumeSelected : resumeEntry, 300);
+        EXPECT_EQ(selection == 0 ? resumeEntry : resumeSelected, 0);
+        EXPECT_GT(selection == 1 ? menuSelected : menuEntry, 200);
+        EXPECT_EQ(selection == 1 ? menuEntry : menuSelected, 0);
+    }
 }
 
 TEST(GLPause, OverlayOnAStarField) {

@@ -289,13 +289,14 @@ TEST_P(GLGameScreen, PauseVeilLeavesTheSceneAt35PercentWithOpaqueTexts) {
     const Frame scene = readFrame(ctx);
     saveScreenshot(ctx, "game_" + std::to_string(ctx.width));
 
-    game->paused = true;
+    game->pause.paused = true;
     game->render(ctx.target());
     const Frame paused = readFrame(ctx);
     saveScreenshot(ctx, "paused_" + std::to_string(ctx.width));
 
     const std::vector<Box> texts = {textBox(ctx, "Paused", 960, 500, 224, true),
-                                    textBox(ctx, "RESUME", 960, 260, 80, true)};
+                                    textBox(ctx, "RESUME", 960, 260, 80, true),
+                                    textBox(ctx, "MENU", 960, 150, 80, true)};
     long checked = 0;
     long wrong = 0;
     long bright = 0;
@@ -314,7 +315,7 @@ TEST_P(GLGameScreen, PauseVeilLeavesTheSceneAt35PercentWithOpaqueTexts) {
         }
     });
     EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
-    EXPECT_GT(checked, static_cast<long>(ctx.width) * ctx.height * 8 / 10);
+    EXPECT_GT(checked, static_cast<long>(ctx.width) * ctx.height * 3 / 4);
     EXPECT_GT(bright, 1000) << "the scene must have something to dim";
 
     // The texts are opaque: exactly their colours, whatever lies below.

@@ -253,12 +253,12 @@ protected:
 };
 
 TEST_F(GLGameFrame, BackPausesAtOnceTheWorldStandsStillAndJumpResumes) {
-    ASSERT_FALSE(game().paused);
+    ASSERT_FALSE(game().pause.paused);
     tap({Action::Back});
     sounds.clear();
     WorldState before = worldOf(game());
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_TRUE(game().paused) << "paused in the update that saw the tap";
+    EXPECT_TRUE(game().pause.paused) << "paused in the update that saw the tap";
     EXPECT_EQ(worldOf(game()), before) << "nothing moves in the pausing update";
     EXPECT_EQ(sounds.playing(kSelectSound), 0) << "pausing is silent";
     EXPECT_EQ(pendingOf(Action::Back), 0);
@@ -266,10 +266,10 @@ TEST_F(GLGameFrame, BackPausesAtOnceTheWorldStandsStillAndJumpResumes) {
     // Paused: Back again and any other tap change nothing; nothing moves.
     for (int i = 0; i < 10; ++i) {
         if (i == 2) tap({Action::Back});
-        if (i == 4) tap({Action::Left, Action::Down, Action::ClearLog});
+        if (i == 4) tap({Action::Left, Action::ClearLog});
         sounds.clear();
         EXPECT_EQ(frame().next, ScreenState::Playing) << i;
-        EXPECT_TRUE(game().paused) << i;
+        EXPECT_TRUE(game().pause.paused) << i;
         EXPECT_EQ(worldOf(game()), before) << i;
         EXPECT_EQ(sounds.playing(kSelectSound), 0) << i;
     }
@@ -277,7 +277,7 @@ TEST_F(GLGameFrame, BackPausesAtOnceTheWorldStandsStillAndJumpResumes) {
     tap({Action::Jump});
     sounds.clear();
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_FALSE(game().paused);
+    EXPECT_FALSE(game().pause.paused);
     EXPECT_EQ(sounds.playing(kSelectSound), 1) << "resuming plays the select sound";
     EXPECT_EQ(worldOf(game()), before) << "the resuming update does not advance the world";
     EXPECT_EQ(pendingOf(Action::Jump), 0) << "the resuming tap is taken, no jump is left for the run";
@@ -314,22 +314,22 @@ TEST_P(GLPadPause, PausesAndResumesWithThePad) {
     WorldState before = worldOf(game());
     sounds.clear();
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_TRUE(game().paused) << "one tap pauses, and does not resume in the same update";
+    EXPECT_TRUE(game().pause.paused) << "one tap pauses, and does not resume in the same update";
     EXPECT_EQ(worldOf(game()), before);
     EXPECT_EQ(sounds.playing(kSelectSound), 0);
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_TRUE(game().paused);
+    EXPECT_TRUE(game().pause.paused);
 
     tapPad(c.thenTap);
     sounds.clear();
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_EQ(game().paused, !c.resumes);
+    EXPECT_EQ(game().pause.paused, !c.resumes);
     EXPECT_EQ(sounds.playing(kSelectSound), c.resumes ? 1 : 0);
     EXPECT_EQ(worldOf(game()), before) << "the resuming update does not advance the world";
 
     // The resuming tap is used up: the run goes on unpaused.
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_EQ(game().paused, !c.resumes);
+    EXPECT_EQ(game().pause.paused, !c.resumes);
     EXPECT_EQ(game().player->z > before.z, c.resumes);
 }
 
@@ -341,7 +341,7 @@ TEST_F(GLGameFrame, BackAndJumpPendingTogetherPauseAndResumeInOneUpdate) {
     sounds.clear();
     WorldState before = worldOf(game());
     EXPECT_EQ(frame().next, ScreenState::Playing);
-    EXPECT_FALSE(game().paused);
+    EXPECT_FALSE(game().pause.paused);
     EXPECT_EQ(sounds.playing(kSelectSound), 1);
     EXPECT_EQ(worldOf(game()), before);
     EXPECT_EQ(pendingOf(Action::Jump), 0);
@@ -352,9 +352,9 @@ TEST_F(GLGameFrame, ResetStartsTheSameRoadUnpaused) {
     const std::vector<glm::vec3> first = platesOf(*game().road);
     tap({Action::Back});
     frame();
-    ASSERT_TRUE(game().paused);
+    ASSERT_TRUE(game().pause.paused);
     game().reset(best.value());
-    EXPECT_FALSE(game().paused);
+    EXPECT_FALSE(game().pause.paused);
     EXPECT_EQ(game().player->z, 0.0f);
     EXPECT_EQ(game().player->y, 0.01f);
     const std::vector<glm::vec3> again = platesOf(*game().road);
@@ -393,7 +393,7 @@ TEST_F(GLScreens, ANewRunFromTheMenuGoesOnFromTheLastRoadsUpdateCount) {
     ASSERT_TRUE(frame().newRun);
     ASSERT_EQ(screens->state, ScreenState::Playing);
     EXPECT_EQ(screens->game->road->updateCount, atEnd) << "the new road starts from the last one's count";
-    EXPECT_FALSE(screens->game->paused);
+    EXPECT_FALSE(screens->game->pause.paused);
     EXPECT_EQ(screens->game->player->z, 0.0f);
     EXPECT_EQ(screens->game->player->best, best.value());
     const std::vector<glm::vec3> again = platesOf(*screens->game->road);

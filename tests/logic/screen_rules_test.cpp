@@ -139,13 +139,13 @@ protected:
     void SetUp() override {
         for (int i = 0; i < 20; ++i) {
             InputSnapshot none;
-            ASSERT_FALSE(runEnded(stepGame(kFrameDt, none, paused, ship, road)));
+            ASSERT_FALSE(runEnded(stepGame(kFrameDt, none, pause, ship, road)));
         }
     }
 
     Road road{kTrackSeed};
     Player ship{0};
-    bool paused = false;
+    PauseState pause;
 };
 
 TEST_F(RunRules, BackPadBackAndPadStartPauseTheWorldStandsStillJumpAndPadStartResume) {
@@ -161,33 +161,86 @@ TEST_F(RunRules, BackPadBackAndPadStartPauseTheWorldStandsStillJumpAndPadStartRe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.pause)) + " then " + std::to_string(static_cast<int>(c.resume)));
-        paused = false;
-        InputSnapshot pause = tapping({c.pause});
-        EXPECT_TRUE(stepGame(kFrameDt, pause, paused, ship, road).empty()) << "the pausing step stands still";
-        EXPECT_TRUE(paused);
-        EXPECT_EQ(takenOf(pause), std::vector<Action>{c.pause});
+        pause = {};
+        InputSnapshot pausing = tapping({c.pause});
+        EXPECT_TRUE(stepGame(kFrameDt, pausing, pause, ship, road).empty()) << "the pausing step stands still";
+        EXPECT_TRUE(pause.paused);
+        EXPECT_EQ(takenOf(pausing), std::vector<Action>{c.pause});
 
         const Player before = ship;
         const std::uint32_t updates = road.updateCount;
         InputSnapshot held = holding({Action::Left, Action::Jump});
-        EXPECT_TRUE(stepGame(kFrameDt, held, paused, ship, road).empty()) << "held keys do nothing while paused";
+        EXPECT_TRUE(stepGame(kFrameDt, held, pause, ship, road).empty()) << "held keys do nothing while paused";
         EXPECT_EQ(ship.z, before.z);
         EXPECT_EQ(ship.x, before.x);
         EXPECT_EQ(ship.time, before.time);
         EXPECT_EQ(road.updateCount, updates);
 
         InputSnapshot resume = tapping({c.resume});
-        const Events events = stepGame(kFrameDt, resume, paused, ship, road);
-        EXPECT_EQ(paused, !c.resumes);
+        const Events events = stepGame(kFrameDt, resume, pause, ship, road);
+        EXPECT_EQ(pause.paused, !c.resumes);
         EXPECT_EQ(events, c.resumes ? Events{{EventKind::Resumed}} : Events{});
         EXPECT_EQ(ship.z, before.z) << "the resuming step does not move the ship either";
         EXPECT_EQ(road.updateCount, updates);
         if (c.resumes) {
             InputSnapshot none;
-            stepGame(kFrameDt, none, paused, ship, road);
+            stepGame(kFrameDt, none, pause, ship, road);
             EXPECT_GT(ship.z, before.z) << "the next step goes on";
             EXPECT_EQ(road.updateCount, updates + 1);
         }
+    }
+}
+
+// The pause's menu: RESUME and MENU, moved between by Up and Down (clamped,
+// each tap heard), confirmed by Jump; the pad's Start always resumes. MENU
+// gives the run up: its score is offered as a run that ended, and the title
+// menu takes over. A new pause starts on RESUME.
+TEST_F(RunRules, ThePauseResumesOrGivesTheRunUpFromItsMenu) {
+    struct Case {
+        std::vector<std::vector<Action>> steps;  // the taps of each step after the pausing one
+        int moves;                               // PauseMoved events on the way
+        bool givesUp;
+    } cases[] = {
+        {{{Action::Down}, {Action::Jump}}, 1, true},
+        {{{Action::Down, Action::Jump}}, 1, true},  // moved and confirmed in one step
+        {{{Action::Down}, {Action::Up}, {Action::Jump}}, 2, false},
+        {{{Action::Down}, {Action::Down}, {Action::Jump}}, 2, true},
+        {{{Action::Up}, {Action::Jump}}, 1, false},
+        {{{Action::Down}, {Action::PadStart}}, 1, false},
+        {{{Action::Jump}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steps.size()) + " steps, " + std::to_string(c.moves) + " moves");
+        pause = {false, 1};  // a pause left on MENU before: a new one starts on RESUME
+        InputSnapshot pausing = tapping({Action::Back});
+        ASSERT_TRUE(stepGame(kFrameDt, pausing, pause, ship, road).empty());
+        ASSERT_EQ(pause.selection, 0);
+
+        const Player before = ship;
+        Events all;
+        for (const std::vector<Action>& taps : c.steps) {
+            InputSnapshot step = tapping(taps);
+            const Events events = stepGame(kFrameDt, step, pause, ship, road);
+            all.insert(all.end(), events.begin(), events.end());
+            EXPECT_EQ(takenOf(step), taps) << "every tap the pause looks at is taken";
+        }
+        EXPECT_EQ(ship.z, before.z) << "nothing moves while the pause is up";
+        const Event last = c.givesUp ? Event{EventKind::GaveUp, ship.score()} : Event{EventKind::Resumed};
+        Events expected(static_cast<std::size_t>(c.moves), Event{EventKind::PauseMoved});
+        expected.push_back(last);
+        EXPECT_EQ(all, expected);
+        EXPECT_EQ(pause.paused, c.givesUp);
+
+        const Outcome outcome = answerEvents(all);
+        std::vector<std::string> sounds(static_cast<std::size_t>(c.moves), kMove);
+        sounds.push_back(kSelect);
+        EXPECT_EQ(soundsOf(outcome), sounds);
+        EXPECT_EQ(outcome.next, c.givesUp ? ScreenState::Menu : ScreenState::Playing);
+        const bool offered = std::any_of(outcome.effects.begin(), outcome.effects.end(), [&](const Effect& e) {
+            return e.kind == Effect::Kind::OfferScore && e.score == ship.score();
+        });
+        EXPECT_EQ(offered, c.givesUp);
+        pause = {};
     }
 }
 
@@ -203,7 +256,7 @@ TEST_F(RunRules, StepsOfARunAreTheSimulationsOwnSteps) {
     for (int i = 0; i < 200; ++i) {
         InputSnapshot a = holding({i % 40 < 20 ? Action::Left : Action::Right});
         InputSnapshot b = a;
-        EXPECT_EQ(stepGame(kFrameDt, a, paused, ship, road), stepRun(kFrameDt, b, copy, other)) << "step " << i;
+        EXPECT_EQ(stepGame(kFrameDt, a, pause, ship, road), stepRun(kFrameDt, b, copy, other)) << "step " << i;
     }
     EXPECT_EQ(ship.z, copy.z);
     EXPECT_EQ(ship.x, copy.x);
@@ -245,12 +298,12 @@ TEST(EventAnswers, TheEndOfARunOffersItsScoreThenGuardsTheGameOverScreen) {
 TEST(EventAnswers, ARunSteeringOffTheRoadEndsOnTheGameOverScreen) {
     Road road(kTrackSeed);
     Player ship(0);
-    bool paused = false;
+    PauseState pause;
     Outcome outcome;
     int steps = 0;
     for (; steps < 2000 && outcome.next != ScreenState::GameOver; ++steps) {
         InputSnapshot left = holding({Action::Left});
-        outcome = answerEvents(stepGame(kFrameDt, left, paused, ship, road));
+        outcome = answerEvents(stepGame(kFrameDt, left, pause, ship, road));
     }
     ASSERT_EQ(outcome.next, ScreenState::GameOver) << "the ship never left the road";
     EXPECT_GT(steps, 30);
