@@ -240,7 +240,7 @@ Function .onInit
 FunctionEnd
 
 Function ModePage
-  !insertmacro MUI_HEADER_TEXT "Install Vimbrot for" "Yourself alone, or everyone who uses this computer."
+  !insertmacro MUI_HEADER_TEXT "Who will play Vimbrot?" "Install it for yourself alone, or for everyone who uses this computer."
   nsDialogs::Create 1018
   Pop $0
   ${NSD_CreateRadioButton} 0 8u 100% 12u "Only for &me"

@@ -21,6 +21,9 @@ case after case, each leaving the prefix as the next one expects it:
 5. The mode switches, one after another: /AllUsers installs for all users;
    a later /S without a switch upgrades that install in place; /CurrentUser
    installs a second, per-user copy beside it; both uninstall.
+6. The wizard, driven by keys: its first page offers the current user, the
+   desktop box ticked there makes a desktop shortcut, and "Run Vimbrot" on
+   its last page starts the game in its play folder.
 
 Under Wine every process has administrator rights, so what "no administrator
 needed" means here is that a per-user install touches nothing machine-wide;
@@ -41,6 +44,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(sys.argv[3], "tests", "e2e"))
+import numpy as np  # noqa: E402
 import screen as S  # noqa: E402
 from play_session import rc4  # noqa: E402
 
@@ -166,19 +170,25 @@ def start_menu_links(roots):
 
 def play_through_shortcut(link, workdir, installdir):
     """Starts the game as the Start menu does (the shell resolves the link and
-    starts its target in its "Start in" folder), sees its menu, empties its
-    log with F12 (which makes message.log) and quits with EXIT. The shell
-    hands back no process for a link, so the game's end is its window's."""
+    starts its target in its "Start in" folder), then plays it to its end."""
     # The game inherits start's output: a pipe there would outlive start.
     if subprocess.run(["wine", "start", "/unix", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                       timeout=TIMEOUT).returncode != 0:
         fail("wine start of the shortcut failed")
+    play_to_exit("the shortcut", workdir, installdir)
+
+
+def play_to_exit(started_by, workdir, installdir):
+    """Sees the game's menu, empties its log with F12 (which makes
+    message.log in workdir, and nothing beside the game) and quits with EXIT.
+    Whoever started it hands back no process of the game's, so its end is its
+    window's."""
     window = S.find_window("Vimbrot", TIMEOUT)
     if window is None:
-        fail("the shortcut opened no window named Vimbrot")
+        fail("%s opened no window named Vimbrot" % started_by)
     display = S.Display()
     if not S.wait_for_title(display, window, TIMEOUT):
-        fail("the game started by the shortcut never showed its menu")
+        fail("the game started by %s never showed its menu" % started_by)
     print("  the menu on screen", flush=True)
     keys = S.Keys(window)
     keys.tap("F12")
@@ -191,6 +201,56 @@ def play_through_shortcut(link, workdir, installdir):
     wait_for("EXIT selected", lambda: S.find_text(display.grab(window), EXIT_SELECTED)[0])
     keys.tap("Return")
     wait_for("the game's window closed by EXIT", lambda: display.size(window) is None)
+
+
+def run_wizard(setup):
+    """Goes through the installer's pages as a player does with the keys:
+    ticks the desktop box on the first page (Alt+D), leaves everything else
+    as offered (Enter: Next, I Agree, Install) and ends on the last page with
+    Enter, "Run Vimbrot" being ticked. Each key waits for the page it is
+    meant for: the window's pixels changed by the key before, or, for the
+    last page, its wide blue picture on the left."""
+    wizard = subprocess.Popen(["wine", setup], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = S.find_window("Vimbrot Setup", TIMEOUT)
+    if window is None:
+        fail("setup.exe opened no window named Vimbrot Setup")
+    display = S.Display()
+    keys = S.Keys(window)
+
+    def settled():
+        """The window's picture once two grabs agree."""
+        last = None
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            now = display.grab(window)
+            if now is not None and last is not None and now.shape == last.shape and (now == last).all():
+                return now
+            last = now
+            time.sleep(0.1)
+        fail("the installer's window never settled")
+
+    for key, what in (("alt+d", "the desktop box ticked"), ("Return", "the license page"),
+                      ("Return", "the folder page"), ("Return", "installing")):
+        before = settled()
+        keys.tap(key)
+        wait_for(what, lambda: not np.array_equal(display.grab(window), before))
+
+    def finish_page():
+        rgb = display.grab(window)
+        if rgb is None:
+            return False
+        r, g, b = (int(v) for v in rgb[rgb.shape[0] // 3, 20])
+        return b > 100 and b > 2 * max(r, g)
+    wait_for("the last page", finish_page)
+    settled()
+    keys.tap("Return")
+    try:
+        code = wizard.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail("the installer did not end on Finish")
+    if code != 0:
+        fail("the installer ended with code %d" % code)
+    print("  the wizard ended on Finish", flush=True)
 
 
 class Machine:
@@ -451,6 +511,20 @@ def main():
     uninstall(machine.user_dir, ("the HKCU entry gone", lambda: vimbrot_entries() == ["HKLM\\" + ENTRY]))
     uninstall(machine.all_dir, ("no entry left", lambda: not vimbrot_entries()),
               ("no shortcut left", lambda: not machine.links()))
+
+    print("6. the wizard, as offered, with a desktop shortcut", flush=True)
+    run_wizard(setup)
+    # The game "Run Vimbrot" started, in the folder its shortcut names.
+    play_to_exit("Run Vimbrot", playdir, unix_path(machine.user_dir))
+    if vimbrot_entries() != ["HKCU\\" + ENTRY]:
+        fail("the wizard's install made the entries %s, not the per-user one" % vimbrot_entries())
+    check_entry("HKCU", machine.user_dir, version)
+    check_links(machine, {game_link: (user_exe, machine.play_dir),
+                          os.path.join(user_folder, "Uninstall.lnk"): (machine.user_dir + r"\Uninstall.exe", None),
+                          os.path.join(machine.user_desktop, "Vimbrot.lnk"): (user_exe, machine.play_dir)})
+    uninstall(machine.user_dir, ("no entry left", lambda: not vimbrot_entries()),
+              ("no shortcut left", lambda: not machine.links()),
+              ("the play folder and its log gone", lambda: not os.path.exists(playdir)))
     print("PASS", flush=True)
 
 
