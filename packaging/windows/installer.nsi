@@ -116,15 +116,19 @@ Page custom ModePage ModePageLeave
 
 ; Starts this program again with administrator rights (Windows asks the
 ; player), hands it the parameters in $0, waits for it and ends with its exit
-; code. "/Elevated" goes first (/D= and _?= must stay last), so that a start
-; that still lacks the rights ends instead of asking again.
+; code. "/Elevated" tells the new start not to ask again when it still lacks
+; the rights. NSIS takes /D= and the uninstaller's _?= (its folder) off the
+; command line, so they are given again, last, as they must be.
 !macro RESTART_ELEVATED un
 Function ${un}RestartElevated
-  ${If} ${Silent}
-    StrCpy $0 "/S /Elevated $0"
-  ${Else}
-    StrCpy $0 "/Elevated $0"
-  ${EndIf}
+  StrCpy $0 "/Elevated $0"
+  !if "${un}" == "un."
+    StrCpy $0 "$0 _?=$INSTDIR"
+  !else
+    ${If} $DirGiven == 1
+      StrCpy $0 "$0 /D=$INSTDIR"
+    ${EndIf}
+  !endif
   ; SHELLEXECUTEINFOW as 64-bit Windows lays it out: each "i 0" after nShow
   ; and dwHotKey pads the next pointer to 8 bytes. 0x40 asks for the process.
   System::Call '*(&l4, i 0x40, p $HWNDPARENT, w "runas", w "$EXEPATH", w r0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r1'
