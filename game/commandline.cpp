@@ -22,16 +22,19 @@ constexpr const char* kHelp =
     "  --help        print this help and exit\n"
     "  --version     print the version and exit\n"
     "\n"
+#ifdef _WIN32
+    // What a Windows player has: the zip and the installer put it there.
+    "Controls, files and exit codes: README.txt beside vimbrot.exe\n";
+#else
     "Controls, files and exit codes: man 6 vimbrot\n";
+#endif
 
-// Ends an answer on `out`: 0 when all of it was written, else one line on
-// `err` and the output error's code.
-int finishAnswer(std::FILE* out, std::FILE* err, const char* what) {
-    errno = 0;
-    if (std::fflush(out) == 0 && std::ferror(out) == 0) return 0;
-    const int why = errno != 0 ? errno : EIO;
-    std::fprintf(err, "vimbrot: cannot write the %s to standard output: %s\n", what, std::strerror(why));
-    return kOutputErrorExitCode;
+bool isHelp(const char* arg) {
+#ifdef _WIN32
+    // The way Windows programs are asked for their help.
+    if (std::strcmp(arg, "/?") == 0) return true;
+#endif
+    return std::strcmp(arg, "--help") == 0;
 }
 
 }  // namespace
@@ -50,7 +53,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.options.fullscreen = false;
         } else if (std::strcmp(arg, "--mute") == 0) {
             line.options.mute = true;
-        } else if (std::strcmp(arg, "--help") == 0) {
+        } else if (isHelp(arg)) {
             help = true;
         } else if (std::strcmp(arg, "--version") == 0) {
             version = true;
@@ -68,28 +71,44 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
-std::optional<int> answerCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
+std::optional<CommandLineAnswer> commandLineAnswer(const CommandLine& line) {
     switch (line.request) {
         case CommandLineRequest::Play:
             return std::nullopt;
         case CommandLineRequest::Help:
-            std::fputs(kUsage, out);
-            std::fputs(kHelp, out);
-            return finishAnswer(out, err, "help");
+            return CommandLineAnswer{std::string(kUsage) + kHelp, "", 0, "help"};
         case CommandLineRequest::Version:
-            std::fputs("vimbrot " VIMBROT_VERSION "\n", out);
-            return finishAnswer(out, err, "version");
-        case CommandLineRequest::Misused:
-            if (line.offending.size() > 1 && line.offending[0] == '-') {
-                std::fprintf(err, "vimbrot: unknown option '%s'\n", printable(line.offending).c_str());
-            } else {
-                std::fprintf(err, "vimbrot: unexpected argument '%s'\n", printable(line.offending).c_str());
-            }
-            std::fputs(kUsage, err);
-            std::fputs("Try 'vimbrot --help' for more.\n", err);
-            return kUsageExitCode;
+            return CommandLineAnswer{"vimbrot " VIMBROT_VERSION "\n", "", 0, "version"};
+        case CommandLineRequest::Misused: {
+            const bool option = line.offending.size() > 1 && line.offending[0] == '-';
+            std::string err = std::string("vimbrot: ") + (option ? "unknown option '" : "unexpected argument '") +
+                              printable(line.offending) + "'\n";
+            err += kUsage;
+            err += "Try 'vimbrot --help' for more.\n";
+            return CommandLineAnswer{"", err, kUsageExitCode};
+        }
     }
     return std::nullopt;
+}
+
+int writeAnswer(const CommandLineAnswer& answer, std::FILE* out, std::FILE* err) {
+    std::fputs(answer.err.c_str(), err);
+    if (answer.out.empty()) return answer.code;
+    // An answer on standard output that cannot be written all (a full disk,
+    // a closed stream) says so on standard error.
+    errno = 0;
+    std::fputs(answer.out.c_str(), out);
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) return answer.code;
+    const int why = errno != 0 ? errno : EIO;
+    std::fprintf(err, "vimbrot: cannot write the %s to standard output: %s\n",
+                 answer.what, std::strerror(why));
+    return kOutputErrorExitCode;
+}
+
+std::optional<int> answerCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
+    const std::optional<CommandLineAnswer> answer = commandLineAnswer(line);
+    if (!answer) return std::nullopt;
+    return writeAnswer(*answer, out, err);
 }
 
 Settings settingsForRun(const LaunchOptions& options) {

@@ -18,7 +18,7 @@ struct LaunchOptions {
 
 enum class CommandLineRequest {
     Play,     // start the game with the options
-    Help,     // print the help to stdout, exit 0
+    Help,     // print the help to stdout, exit 0 (also "/?" on Windows)
     Version,  // print the version to stdout, exit 0
     Misused,  // an unknown option or a stray argument: the usage to stderr, exit 64
 };
@@ -42,10 +42,24 @@ std::string printable(std::string_view text);
 // not understood makes the whole line misused, even after --help.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// Answers --help, --version and a misused line on `out` or `err` and gives
-// the exit code to end with; nothing when the game is to be played. Output
-// that cannot be written (a full disk, a closed stream) is one line on `err`
-// and kOutputErrorExitCode.
+// The answer to --help, --version or a misused line: the text for standard
+// output, the text for standard error and the exit code.
+struct CommandLineAnswer {
+    std::string out;
+    std::string err;
+    int code = 0;
+    const char* what = "";  // "help" or "version", for a failure to write it
+};
+
+// The answer; nothing when the game is to be played.
+std::optional<CommandLineAnswer> commandLineAnswer(const CommandLine& line);
+
+// Writes an answer on `out` and `err` and gives the exit code to end with.
+// Output that cannot be written (a full disk, a closed stream) is one line
+// on `err` and kOutputErrorExitCode.
+int writeAnswer(const CommandLineAnswer& answer, std::FILE* out, std::FILE* err);
+
+// Both of the above: the exit code, or nothing when the game is to be played.
 std::optional<int> answerCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 // The settings this run starts with: the remembered ones, where the command

@@ -64,6 +64,12 @@ DisplayMode::DisplayMode(GLFWwindow* w, WindowSize windowSize, bool fullscreen) 
     glfwSetWindowAttrib(window, GLFW_AUTO_ICONIFY, GLFW_FALSE);
     if (fullscreen) enter();
     glfwShowWindow(window);
+#ifdef _WIN32
+    // Shown fullscreen, the window is not always made the active one (under
+    // Wine never: the keys did nothing until it was clicked), so it asks
+    // for the keyboard itself.
+    if (fullscreen) glfwFocusWindow(window);
+#endif
 }
 
 DisplayMode::~DisplayMode() = default;

@@ -34,17 +34,29 @@ constexpr std::size_t kBufferSize = 1000;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// A value that cannot be read is reported when the reader first sees it (or
-// when the reason changes), not at every read. An empty path means the value
-// read fine or is not there.
-void reportUnreadable(HighScore::ReadReport& report, const std::string& path, int error) {
+// A value that cannot be read, or is damaged, is reported when the reader
+// first sees it (or when the reason changes), not at every read. An empty
+// path means the value read fine or is not there.
+void reportProblem(HighScore::ReadReport& report, const std::string& path, int error, const std::string& damage,
+                   std::int64_t readsAs) {
     std::lock_guard lock(report.mutex);
-    if (path == report.path && error == report.error) return;
+    if (path == report.path && error == report.error && damage == report.damage) return;
     report.path = path;
     report.error = error;
+    report.damage = damage;
     if (path.empty()) return;
+    if (!damage.empty()) {
+        Logger::error("game/highscore", __LINE__,
+                      "The best score in %s is damaged: %s; it reads as %lld until a better score replaces it",
+                      path.c_str(), damage.c_str(), static_cast<long long>(readsAs));
+        return;
+    }
     Logger::error("game/highscore", __LINE__, "Cannot read the best score from %s: %s", path.c_str(),
                   UserStore::failureText(error).c_str());
+}
+
+void reportUnreadable(HighScore::ReadReport& report, const std::string& path, int error) {
+    reportProblem(report, path, error, "", 0);
 }
 
 // The game's key and the maker's key above it, as a first save makes them.
@@ -54,6 +66,8 @@ UserStore::Status createProductKey() {
     if (made == UserStore::Status::Ok) made = UserStore::createKey(kMakerKey, kProductName);
     return made;
 }
+
+bool isStoredHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -112,6 +126,43 @@ std::string decryptFromHex(const char* hex) {
 
 namespace {
 
+// A stored value's text as the stored format reads it: the score, and why
+// it is damaged ("" when it is in the form the game writes: upper-case hex
+// of the prefix and a number that fits, and nothing else before its NUL).
+struct Parsed {
+    std::int64_t score = 0;
+    std::string damage;
+};
+
+Parsed parseValue(const char* hex) {
+    Parsed parsed;
+    const std::size_t hexLength = std::strlen(hex);
+    const std::string text = HighScore::decryptFromHex(hex);
+    // The text ends at its first NUL, as the stored C string did; the prefix
+    // itself is not compared, only the number after it counts.
+    const char* number = text.c_str() + kPrefixLength;
+    char* end = nullptr;
+    bool outOfRange = false;
+    if (std::strlen(text.c_str()) > kPrefixLength) {
+        errno = 0;
+        parsed.score = std::strtoll(number, &end, 10);
+        // The largest score would never be beaten again: such a value reads
+        // as no score at all.
+        outOfRange = errno == ERANGE;
+        if (outOfRange) parsed.score = 0;
+    }
+    if (hexLength == 0) {
+        parsed.damage = "it is empty";
+    } else if (hexLength % 2 != 0 || !std::all_of(hex, hex + hexLength, isStoredHexDigit)) {
+        parsed.damage = "it is not the upper-case hexadecimal the game writes";
+    } else if (outOfRange) {
+        parsed.damage = "its number is out of range";
+    } else if (end == nullptr || end == number || *end != '\0' || std::strlen(text.c_str()) != text.size()) {
+        parsed.damage = "it does not decrypt to the text the game writes";
+    }
+    return parsed;
+}
+
 // The stored best, as the store holds it now; `unreadable` tells a value
 // that is there but cannot be read.
 std::int64_t readStored(HighScore::ReadReport& report, bool& unreadable) {
@@ -130,20 +181,16 @@ std::int64_t readStored(HighScore::ReadReport& report, bool& unreadable) {
         // it says so (once per reader) and is kept.
         if (status == UserStore::Status::Failed) {
             unreadable = true;
-            reportUnreadable(report, UserStore::valuePath(kProductKey, kReadName), errno);
+            reportUnreadable(report, UserStore::valuePath(kProductKey, kWriteName), errno);
         } else {
             reportUnreadable(report, "", 0);
         }
         return 0;
     }
-    reportUnreadable(report, "", 0);
-
-    const std::string text = HighScore::decryptFromHex(value);
-    // The text ends at its first NUL, as the stored C string did; the prefix
-    // itself is not compared, only the number after it counts.
-    std::int64_t score = 0;
-    if (std::strlen(text.c_str()) > kPrefixLength) score = std::strtoll(text.c_str() + kPrefixLength, nullptr, 10);
-    return score;
+    const Parsed parsed = parseValue(value);
+    reportProblem(report, parsed.damage.empty() ? "" : UserStore::valuePath(kProductKey, kWriteName), 0, parsed.damage,
+                  parsed.score);
+    return parsed.score;
 }
 
 std::int64_t readStored(HighScore::ReadReport& report) {
@@ -176,12 +223,23 @@ void save(std::int64_t best) {
     // one: it is never replaced blindly.
     char value[kBufferSize] = {};
     std::size_t size = sizeof value;
-    if (UserStore::queryValue(kProductKey, kWriteName, value, size) == Status::Failed) {
+    const Status stored = UserStore::queryValue(kProductKey, kWriteName, value, size);
+    if (stored == Status::Failed) {
         const int why = errno;
         Logger::error("game/highscore", __LINE__,
                       "Best score %lld not saved: %s cannot be read: %s (errno %d); it is kept as it is",
                       static_cast<long long>(best), path.c_str(), UserStore::failureText(why).c_str(), why);
         return;
+    }
+
+    // A damaged value is replaced, but what it held stays in the log.
+    const std::string held = stored == Status::Ok ? std::string(value, strnlen(value, size)) : "";
+    const Parsed parsed = parseValue(held.c_str());
+    if (stored == Status::Ok && !parsed.damage.empty()) {
+        constexpr std::size_t kShown = 200;
+        const std::string shown = held.size() > kShown ? held.substr(0, kShown) + "..." : held;
+        Logger::error("game/highscore", __LINE__, "Best score %lld replaces the damaged value in %s (%s); it held \"%s\"",
+                      static_cast<long long>(best), path.c_str(), parsed.damage.c_str(), shown.c_str());
     }
 
     char plaintext[kBufferSize] = {};

@@ -17,19 +17,26 @@ struct ReadReport {
     std::mutex mutex;
     std::string path;  // empty: the value read fine or is not there
     int error = 0;
+    std::string damage;  // why a value that was read is not in the stored form
 };
 
 // The stored best score, or 0 when there is none or it cannot be read. A
-// value that exists but cannot be read (no permission, a link, a folder, ...)
-// is reported with an ERROR record once per reader, when it is first seen
-// (or when the reason changes). `unreadable` tells such a value from none.
+// value that exists but cannot be read (no permission, a link, a folder, a
+// registry value of another type, ...) is reported with an ERROR record once
+// per reader, when it is first seen (or when the reason changes).
+// `unreadable` tells such a value from none. A value that is read but is not
+// in the stored form (empty, not upper-case hex, not the stored text, a
+// number out of range) is damaged: it reads as the stored format reads it
+// (a number out of range as 0, never as the largest score) with one ERROR
+// record per reader.
 std::int64_t load(ReadReport& report);
 std::int64_t load(ReadReport& report, bool& unreadable);
 
 // Stores `best`, replacing what was stored (callers decide whether it is
 // better) - unless the stored value exists but cannot be read: that one may
 // hold a better score and is kept. Every save that does not happen writes
-// one ERROR record with the path and the reason.
+// one ERROR record with the path and the reason. A damaged value is
+// replaced, never in silence: one ERROR record keeps what it held.
 void save(std::int64_t best);
 
 // The end of a run: reads the stored best and stores `score` when it is

@@ -5,18 +5,38 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "game/application.h"
 #include "game/commandline.h"
 #include "orvo3d/log.h"
 #include "orvo3d/sound.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace {
+
+// Where the log goes when the working folder cannot be written (the game
+// started from Program Files): the player's own Vimbrot folder, on systems
+// that set one aside; elsewhere the log falls back to standard error.
+std::string logFallbackFolder() {
+    std::string folder = Files::localDataFolder();
+    if (folder.empty()) return folder;
+    return folder + Files::pathSeparator() + "Vimbrot";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) try {
     // --help, --version and a misused line are answered before anything
     // starts: no threads, no display, no log.
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (std::optional<int> code = answerCommandLine(commandLine, stdout, stderr)) return *code;
-    Logger::init(false);
+    if (const std::optional<CommandLineAnswer> answer = commandLineAnswer(commandLine)) {
+        if (Console::reachStandardStreams()) return writeAnswer(*answer, stdout, stderr);
+        Console::showMessage("Vimbrot", answer->out + answer->err, answer->code != 0);
+        return answer->code;
+    }
+    Logger::init(false, logFallbackFolder());
     // The window does not read the fullscreen choice yet.
     const Settings settings = settingsForRun(commandLine.options);
     Sound::setMuted(settings.mute);

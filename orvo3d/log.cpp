@@ -4,46 +4,41 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 #include "platform/files.h"
 
 namespace {
 
+constexpr const char* kLogName = "message.log";
 constexpr const char* kLogPath = "./message.log";
 constexpr std::size_t kTimeBuffer = 255;
 constexpr std::size_t kTextBuffer = 2047;
 
 bool infoSuppressed = false;
 
+// The file records go to: message.log in the working folder, until that
+// cannot be written and a fallback folder was given; then the one there.
+// Threads write records too, so the choice is made under the lock.
+std::mutex logMutex;
+std::string logPath = kLogPath;
+std::string fallbackFolder;
+bool movedToFallback = false;
+bool unusableReported = false;
+
 // Where this thread's records go instead of the file, while held.
 thread_local std::vector<std::string>* heldRecords = nullptr;
+
+const char* reasonText(int why) { return why == Files::kNotRegular ? "not a regular file" : std::strerror(why); }
 
 // A log that cannot be written must not stop the game: the record goes to
 // standard error instead, and the first such failure says why, once.
 void reportUnusableLog(int why) {
-    static bool reported = false;
-    if (reported) return;
-    reported = true;
-    const char* reason = why == Files::kNotRegular ? "not a regular file" : std::strerror(why);
-    std::fprintf(stderr, "vimbrot: cannot write message.log (%s); records go to standard error\n", reason);
-}
-
-void append(const char* text) {
-    if (heldRecords != nullptr) {
-        heldRecords->emplace_back(text);
-        return;
-    }
-    // The log is opened per write, so the file is complete after every
-    // record even when the process dies right after it. Only a regular file
-    // named message.log itself is written: a link could make the game
-    // append to a file elsewhere, and a FIFO would freeze it.
-    const std::size_t size = std::strlen(text);
-    if (Files::append(kLogPath, text, size)) return;
-    reportUnusableLog(errno);
-    std::fwrite(text, 1, size, stderr);
-    std::fflush(stderr);
+    if (unusableReported) return;
+    unusableReported = true;
+    std::fprintf(stderr, "vimbrot: cannot write message.log (%s); records go to standard error\n", reasonText(why));
 }
 
 void formatLocalTime(char* out, std::size_t size, const char* format) {
@@ -53,7 +48,7 @@ void formatLocalTime(char* out, std::size_t size, const char* format) {
     if (std::strftime(out, size, format, &local) == 0) out[0] = '\0';
 }
 
-void writeRecord(const char* level, const char* file, int line, const char* format, std::va_list args) {
+std::string formatRecord(const char* level, const char* file, int line, const char* format, std::va_list args) {
     char time[kTimeBuffer];
     formatLocalTime(time, sizeof time, "%Y-%m-%d %H:%M:%S");
 
@@ -72,7 +67,55 @@ void writeRecord(const char* level, const char* file, int line, const char* form
         record[sizeof record - 3] = '\n';
         record[sizeof record - 2] = '\n';
     }
-    append(record);
+    return record;
+}
+
+std::string makeRecord(const char* level, const char* file, int line, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string record = formatRecord(level, file, line, format, args);
+    va_end(args);
+    return record;
+}
+
+// Once the working folder's log has failed (why), the log moves to the
+// fallback folder for the rest of the run, and its first record there says
+// why, so a player who finds it there knows. False when there is no
+// fallback or it cannot be made; logMutex is held.
+bool moveToFallback(int why) {
+    if (movedToFallback || fallbackFolder.empty()) return false;
+    movedToFallback = true;
+    if (!Files::makeFolders(fallbackFolder)) return false;
+    logPath = fallbackFolder + Files::pathSeparator() + kLogName;
+    const std::string note = makeRecord("ERROR", "orvo3d/log", __LINE__,
+                                        "%s cannot be written in the folder the game started in (%s); the log is kept here",
+                                        kLogName, reasonText(why));
+    return Files::append(logPath.c_str(), note.data(), note.size());
+}
+
+void append(const std::string& text) {
+    if (heldRecords != nullptr) {
+        heldRecords->push_back(text);
+        return;
+    }
+    // The log is opened per write, so the file is complete after every
+    // record even when the process dies right after it. Only a regular file
+    // named message.log itself is written: a link could make the game
+    // append to a file elsewhere, and a FIFO would freeze it.
+    std::lock_guard lock(logMutex);
+    if (Files::append(logPath.c_str(), text.data(), text.size())) return;
+    int why = errno;
+    if (moveToFallback(why)) {
+        if (Files::append(logPath.c_str(), text.data(), text.size())) return;
+        why = errno;
+    }
+    reportUnusableLog(why);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void writeRecord(const char* level, const char* file, int line, const char* format, std::va_list args) {
+    append(formatRecord(level, file, line, format, args));
 }
 
 }  // namespace
@@ -95,7 +138,14 @@ std::string escapeControls(std::string_view text, bool keepLineBreaks) {
     return shown;
 }
 
-void init(bool verbose) {
+void init(bool verbose, std::string fallback) {
+    {
+        std::lock_guard lock(logMutex);
+        logPath = kLogPath;
+        fallbackFolder = std::move(fallback);
+        movedToFallback = false;
+        unusableReported = false;
+    }
     infoSuppressed = !verbose;
     if (!verbose) return;
     char line[kTimeBuffer];
@@ -122,7 +172,19 @@ void info(const char* file, int line, const char* format, ...) {
 
 void clear() {
     // Never through a link: F12 must not empty a file elsewhere.
-    if (!Files::clear(kLogPath)) reportUnusableLog(errno);
+    std::lock_guard lock(logMutex);
+    if (Files::clear(logPath.c_str())) return;
+    int why = errno;
+    if (moveToFallback(why)) {
+        if (Files::clear(logPath.c_str())) return;
+        why = errno;
+    }
+    reportUnusableLog(why);
+}
+
+std::string path() {
+    std::lock_guard lock(logMutex);
+    return logPath;
 }
 
 HoldRecords::HoldRecords(std::vector<std::string>& records) : previous(heldRecords) { heldRecords = &records; }
@@ -130,7 +192,7 @@ HoldRecords::HoldRecords(std::vector<std::string>& records) : previous(heldRecor
 HoldRecords::~HoldRecords() { heldRecords = previous; }
 
 void writeHeldRecords(const std::vector<std::string>& records) {
-    for (const std::string& record : records) append(record.c_str());
+    for (const std::string& record : records) append(record);
 }
 
 }  // namespace Logger

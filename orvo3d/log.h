@@ -2,8 +2,9 @@
 // The process-wide text log, "message.log" in the working directory, written
 // record by record, and the exception that logs itself when constructed.
 // The log is only ever a regular file of that name: a link, a FIFO or a
-// folder there is left alone. When it cannot be written, records go to
-// standard error instead and the game goes on.
+// folder there is left alone. When it cannot be written, records go to the
+// fallback folder's log when there is one, else to standard error, and the
+// game goes on.
 
 #include <exception>
 #include <string>
@@ -13,8 +14,12 @@
 namespace Logger {
 
 // Chooses verbosity once, before any record: INFO records are written only
-// when verbose, and a verbose start writes the start banner.
-void init(bool verbose);
+// when verbose, and a verbose start writes the start banner. When message.log
+// cannot be written in the working folder and `fallbackFolder` is given (a
+// GUI program on Windows has no standard error to fall back on), the log
+// moves to message.log in that folder, made when missing, for the rest of
+// the run; its first record there says why.
+void init(bool verbose, std::string fallbackFolder = {});
 
 // Writes one ERROR record. The message is formatted with printf rules (the
 // C99 ones: mingw-w64 builds use its own printf, not the Microsoft one).
@@ -25,6 +30,9 @@ void init(bool verbose);
 
 // Empties the log file (when it is a regular file that can be written).
 void clear();
+
+// The log file records go to now ("./message.log" until it moved).
+std::string path();
 
 // The text with its control characters (and DEL) written as \xNN, so that a
 // name or a line taken from a file or an argument never steers a terminal.

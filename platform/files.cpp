@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -92,5 +93,26 @@ unsigned char* read(const char* path, std::size_t& size) {
     size = n;
     return buffer;
 }
+
+bool makeFolders(const std::string& path) {
+    // Each level in turn, from the first below the root; a level that is
+    // there already is fine as long as it is a folder.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string level = path.substr(0, end);
+        if (!level.empty() && ::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (end == std::string::npos) break;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+std::string localDataFolder() { return {}; }
+
+char pathSeparator() { return '/'; }
 
 }  // namespace Files

@@ -72,6 +72,10 @@ private:
     std::intptr_t handle = -1;  // a file descriptor, or a mutex's HANDLE
 };
 
+// The error of a value of another type than the store's text (on Windows a
+// REG_DWORD, REG_BINARY, REG_MULTI_SZ, ...); no system errno has this value.
+inline constexpr int kWrongType = 0x5654;
+
 // The file that holds a value (for messages); "" when there is none.
 std::string valuePath(std::string_view key, std::string_view name);
 std::string keyPath(std::string_view key);

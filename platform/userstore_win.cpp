@@ -102,9 +102,14 @@ Status queryValue(std::string_view key, std::string_view name, void* buffer, std
     Status status = statusOf(openRegistryKey(key, KEY_READ, handle));
     if (status != Status::Ok) return status;
     DWORD got = static_cast<DWORD>(size);
+    DWORD type = REG_NONE;
     const std::string valueName(name);
-    status = statusOf(RegQueryValueExA(handle, valueName.c_str(), nullptr, nullptr, static_cast<BYTE*>(buffer), &got));
+    const LSTATUS result = RegQueryValueExA(handle, valueName.c_str(), nullptr, &type, static_cast<BYTE*>(buffer), &got);
     RegCloseKey(handle);
+    // The store holds text: a value of another type (a number, bytes, a
+    // list of texts) was not written by the game and is not read as one.
+    if ((result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type != REG_SZ) return failWith(UserStore::kWrongType);
+    status = statusOf(result);
     if (status == Status::Ok) size = got;
     return status;
 }
@@ -171,6 +176,7 @@ std::string valuePath(std::string_view key, std::string_view name) {
 std::string failureText(int error) {
     switch (error) {
         case EFBIG: return "it is larger than any value the game writes";
+        case kWrongType: return "it is not a text value (REG_SZ), the type the game writes";
         case EACCES: return "access to the registry key is denied";
         case EIO: return "the registry refused the request";
         default: return std::strerror(error);

@@ -36,8 +36,10 @@ set(linux_unit_test_sources
   unit/sound_test.cpp
   unit/storage_posix_test.cpp)
 
-# Unit tests of Windows alone: the registry's form of the settings.
+# Unit tests of Windows alone: the registry's value types and its form of
+# the settings.
 set(windows_unit_test_sources
+  windows/highscore_registry_test.cpp
   windows/settings_registry_test.cpp)
 
 # GL tests: a hidden window with the game's context, real pixels read back.

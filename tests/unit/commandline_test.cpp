@@ -125,6 +125,34 @@ TEST(CommandLineTest, AMisusedLineNamesTheArgumentAndPrintsTheUsageToStderr) {
     }
 }
 
+// Each system's way of asking for help, and the help naming what that
+// system has: the manual page on Linux, the README beside the game on Windows.
+TEST(CommandLineTest, TheHelpIsAskedAndAnsweredAsEachSystemDoes) {
+#ifdef _WIN32
+    const bool windows = true;
+    const std::string lastLine = "Controls, files and exit codes: README.txt beside vimbrot.exe\n";
+#else
+    const bool windows = false;
+    const std::string lastLine = "Controls, files and exit codes: man 6 vimbrot\n";
+#endif
+    for (auto args : {std::vector<const char*>{"--help"}, {"/?"}, {"--mute", "/?"}}) {
+        SCOPED_TRACE(args.back());
+        const bool slash = std::string(args.back()) == "/?";
+        Answer a = answer(args);
+        if (slash && !windows) {
+            EXPECT_EQ(a.code, kUsageExitCode);
+            EXPECT_EQ(a.err.rfind("vimbrot: unexpected argument '/?'\n", 0), 0u) << a.err;
+            continue;
+        }
+        EXPECT_EQ(a.code, 0);
+        ASSERT_GE(a.out.size(), lastLine.size());
+        EXPECT_EQ(a.out.substr(a.out.size() - lastLine.size()), lastLine) << a.out;
+    }
+    // "/?" is the whole argument, as "--help" is.
+    EXPECT_EQ(parse({"/?x"}).request, CommandLineRequest::Misused);
+    EXPECT_EQ(parse({"/h"}).request, CommandLineRequest::Misused);
+}
+
 TEST(CommandLineTest, APlayableLineIsLeftToTheGame) {
     for (auto args : {std::vector<const char*>{}, {"--fullscreen", "--mute"}, {"--windowed"}}) {
         Answer a = answer(args);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -104,32 +106,85 @@ TEST_F(HighScoreStore, ExistingMakerKeyGetsOnlyTheProductKey) {
     EXPECT_EQ(HighScore::load(report), 31);
 }
 
+// The damage a fresh reader records for the stored value ("" when none), and
+// the score it reads; the log is emptied first.
+std::pair<std::int64_t, std::string> readFresh() {
+    std::filesystem::remove("message.log");
+    HighScore::ReadReport fresh;
+    const std::int64_t score = HighScore::load(fresh);
+    const std::string log = readLog();
+    const std::string marker = "is damaged: ";
+    const std::size_t at = log.find(marker);
+    if (at == std::string::npos) return {score, log.empty() ? "" : "(other) " + log};
+    EXPECT_EQ(countOf(log, "ERROR ("), 1) << log;
+    const std::size_t end = log.find(';', at);
+    return {score, log.substr(at + marker.size(), end - at - marker.size())};
+}
+
+constexpr const char* kNotText = "it does not decrypt to the text the game writes";
+constexpr const char* kNotHex = "it is not the upper-case hexadecimal the game writes";
+constexpr const char* kOutOfRange = "its number is out of range";
+constexpr const char* kEmpty = "it is empty";
+
+// A value is read as the stored format reads it; one that is not in the form
+// the game writes is recorded as damaged, and a number out of range is no
+// score at all (the largest one would never be beaten).
 TEST_F(HighScoreStore, DecryptedTextMustBeLongerThanItsPrefix) {
     struct Case {
         std::string plaintext;
         std::int64_t expected;
+        std::string damage;
     };
     const Case cases[] = {
-        {"", 0},
-        {kPrefix.substr(0, 10), 0},
-        {kPrefix.substr(0, 36), 0},
-        {kPrefix, 0},                  // 37 characters: no number yet
-        {kPrefix + "7", 7},            // 38: the shortest that counts
-        {std::string(37, 'x') + "42", 42},  // the prefix itself is not compared
-        {kPrefix + "abc", 0},          // no number where it should start
-        {kPrefix + "  -12xyz", -12},   // read as atoll reads
-        {kPrefix + "99999999999999999999", INT64_MAX},  // out of range: the nearest, never undefined
-        {kPrefix + "-99999999999999999999", INT64_MIN},
-        {kPrefix + "9223372036854775807", INT64_MAX},
-        {kPrefix + "-9223372036854775808", INT64_MIN},
-        {kPrefix + "0000042", 42},     // leading zeros
-        {kPrefix + "42 and then garbage", 42},
-        {kPrefix + "+17", 17},
+        {"", 0, kEmpty},
+        {kPrefix.substr(0, 10), 0, kNotText},
+        {kPrefix.substr(0, 36), 0, kNotText},
+        {kPrefix, 0, kNotText},                  // 37 characters: no number yet
+        {kPrefix + "7", 7, ""},                  // 38: the shortest that counts
+        {std::string(37, 'x') + "42", 42, ""},   // the prefix itself is not compared
+        {kPrefix + "abc", 0, kNotText},          // no number where it should start
+        {kPrefix + "  -12xyz", -12, kNotText},   // read as atoll reads
+        {kPrefix + "99999999999999999999", 0, kOutOfRange},
+        {kPrefix + "-99999999999999999999", 0, kOutOfRange},
+        {kPrefix + "9223372036854775807", INT64_MAX, ""},
+        {kPrefix + "-9223372036854775808", INT64_MIN, ""},
+        {kPrefix + "0000042", 42, ""},           // leading zeros
+        {kPrefix + "42 and then garbage", 42, kNotText},
+        {kPrefix + "+17", 17, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plaintext);
         storeRaw(hexOf(c.plaintext) + std::string(1, '\0'));
-        EXPECT_EQ(HighScore::load(report), c.expected);
+        const auto [score, damage] = readFresh();
+        EXPECT_EQ(score, c.expected);
+        EXPECT_EQ(damage, c.damage);
+    }
+}
+
+// A damaged value gives way to the next better score, never in silence: the
+// record keeps what it held.
+TEST_F(HighScoreStore, ADamagedValueIsReplacedWithARecordOfWhatItHeld) {
+    const struct {
+        std::string value;
+        const char* damage;
+        std::string shown;
+    } cases[] = {
+        {std::string(82, 'Z') + '\0', kNotHex, std::string(82, 'Z')},
+        {std::string(300, 'Q') + '\0', kNotHex, std::string(200, 'Q') + "..."},
+        {std::string(1, '\0'), kEmpty, ""},
+        {hexOf(kPrefix + "99999999999999999999") + '\0', kOutOfRange, hexOf(kPrefix + "99999999999999999999")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        storeRaw(c.value);
+        std::filesystem::remove("message.log");
+        HighScore::ReadReport fresh;
+        EXPECT_EQ(HighScore::saveIfGreater(50, fresh), 0);
+        EXPECT_EQ(storedValue(), stored(50));
+        const std::string log = readLog();
+        EXPECT_EQ(countOf(log, std::string("is damaged: ") + c.damage), 1) << log;
+        EXPECT_EQ(countOf(log, std::string("Best score 50 replaces the damaged value in ")), 1) << log;
+        EXPECT_NE(log.find(std::string("(") + c.damage + "); it held \"" + c.shown + "\"\n"), std::string::npos) << log;
     }
 }
 
@@ -150,6 +205,7 @@ TEST_F(HighScoreStore, LowerCaseHexDecodesItsLettersAsZeroAndReadsBackWrong) {
     const std::int64_t expected = std::strlen(text.c_str()) > 37 ? std::strtoll(text.c_str() + 37, nullptr, 10) : 0;
     EXPECT_EQ(HighScore::load(report), expected);
     EXPECT_NE(HighScore::load(report), 1234);
+    EXPECT_EQ(readFresh().second, kNotHex);
 }
 
 // A value cut short (a disk that lost its end) reads as the digits that are
@@ -180,29 +236,37 @@ TEST_F(HighScoreStore, DamagedValuesReadZero) {
         const char* what;
         std::string value;
         std::int64_t expected;
+        std::string damage;  // what the record says, "" for none
     };
+    const std::string unreadable = "unreadable";
     std::string binary;
     for (int i = 0; i < 300; ++i) binary.push_back(static_cast<char>((i * 97 + 13) & 0xFF));
     const Case cases[] = {
-        {"exactly 1000 bytes", good + std::string(1000 - good.size(), '\0'), 1234},
-        {"1001 bytes", good + std::string(1001 - good.size(), '\0'), 0},
-        {"a megabyte", std::string(1 << 20, 'A'), 0},
-        {"empty", "", 0},
-        {"truncated to 1 byte", good.substr(0, 1), 0},
-        {"truncated to 40 bytes", good.substr(0, 40), 0},
-        {"truncated to 75 bytes", good.substr(0, 75), 0},
+        {"exactly 1000 bytes", good + std::string(1000 - good.size(), '\0'), 1234, ""},
+        {"1001 bytes", good + std::string(1001 - good.size(), '\0'), 0, unreadable},
+        {"a megabyte", std::string(1 << 20, 'A'), 0, unreadable},
+        {"empty", "", 0, kEmpty},
+        {"truncated to 1 byte", good.substr(0, 1), 0, kNotHex},
+        {"truncated to 40 bytes", good.substr(0, 40), 0, kNotText},
+        {"truncated to 75 bytes", good.substr(0, 75), 0, kNotHex},
         // Cut inside the digits, the value is the digits that are left.
-        {"cut after three of six digits", stored(123456).substr(0, 2 * (kPrefix.size() + 3)), 123},
-        {"not hex", std::string(82, 'Z') + '\0', 0},
-        {"binary", binary, 0},
-        {"unterminated (no NUL)", good.substr(0, good.size() - 1), 1234},
-        {"garbage after the NUL", good + "garbage\x01\xff", 1234},
+        {"cut after three of six digits", stored(123456).substr(0, 2 * (kPrefix.size() + 3)), 123, ""},
+        {"not hex", std::string(82, 'Z') + '\0', 0, kNotHex},
+        {"binary", binary, 0, kNotHex},
+        {"unterminated (no NUL)", good.substr(0, good.size() - 1), 1234, ""},
+        {"garbage after the NUL", good + "garbage\x01\xff", 1234, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearUserStore();
         storeRaw(c.value);
-        EXPECT_EQ(HighScore::load(report), c.expected);
+        const auto [score, damage] = readFresh();
+        EXPECT_EQ(score, c.expected);
+        if (c.damage == unreadable) {
+            EXPECT_NE(damage.find("Cannot read the best score from "), std::string::npos) << damage;
+        } else {
+            EXPECT_EQ(damage, c.damage);
+        }
     }
     SCOPED_TRACE("the maker's key without the product's");
     clearUserStore();

@@ -303,4 +303,50 @@ TEST_F(Log, AFolderInItsPlaceSendsTheRecordsToStandardError) {
     std::filesystem::remove("message.log");
 }
 
+// Where a GUI program has no standard error (Windows), the log moves to the
+// player's own folder instead, made when missing, even through levels named
+// outside ASCII; its first record there says why, and F12 empties that one.
+TEST_F(Log, AWorkingFolderLogThatCannotBeWrittenMovesToTheFallbackFolder) {
+    std::filesystem::create_directory("message.log");
+    const std::filesystem::path fallback = sandboxDirectory() / "Local Data" / u8"Jos\u00e9" / "Vimbrot";
+    const std::string fallbackText(reinterpret_cast<const char*>(fallback.u8string().c_str()));
+    Logger::init(false, fallbackText);
+    testing::internal::CaptureStderr();
+    Logger::error("game/highscore", 7, "Cannot read the best score");
+    Logger::error("game/highscore", 8, "second");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Logger::path(), fallbackText + (fallbackText.find('\\') != std::string::npos ? "\\" : "/") + "message.log");
+
+    const std::filesystem::path moved = fallback / "message.log";
+    std::vector<Record> records = parseRecords(readFile(moved));
+    ASSERT_EQ(records.size(), 3u) << readFile(moved);
+    EXPECT_EQ(records[0].file, "orvo3d/log");
+    EXPECT_EQ(records[0].message.rfind("message.log cannot be written in the folder the game started in (", 0), 0u)
+        << records[0].message;
+    EXPECT_EQ(records[1].message, "Cannot read the best score");
+    EXPECT_EQ(records[2].message, "second");
+    EXPECT_TRUE(std::filesystem::is_empty("message.log")) << "the folder in the way is left alone";
+
+    Logger::clear();
+    EXPECT_EQ(std::filesystem::file_size(moved), 0u);
+    Logger::error("game/menu", 9, "after F12");
+    records = parseRecords(readFile(moved));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "after F12");
+
+    // A fallback that cannot be made (a file where its folder should be)
+    // leaves standard error as the last resort.
+    writeFile("blocked", "a file, not a folder");
+    Logger::init(false, (sandboxDirectory() / "blocked" / "Vimbrot").string());
+    testing::internal::CaptureStderr();
+    Logger::error("game/menu", 10, "nowhere else");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(errors, "vimbrot: cannot write message.log ("), 1) << errors;
+    EXPECT_EQ(countOf(errors, ")\n => game/menu:10\nnowhere else\n\n"), 1) << errors;
+
+    Logger::init(false);
+    std::filesystem::remove_all("message.log");
+    std::filesystem::remove_all(sandboxDirectory() / "Local Data");
+}
+
 }  // namespace
