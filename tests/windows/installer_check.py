@@ -5,11 +5,14 @@ case after case, each leaving the prefix as the next one expects it:
    `setup.exe /S /Desktop` with no mode switch follows the installed game,
    so it installs for all users into Program Files\\Vimbrot, replaces 1.0's
    files, shortcuts and both of its keys (and the then empty HKLM
-   Software\\Orvo), registers the unversioned Add/Remove entry in HKLM, and
-   puts the game's shortcut, starting in the install folder, in the common
-   Start menu and on the common desktop.
-2. `Uninstall.exe /S` of that install removes all of it, and an empty HKLM
-   Software\\Orvo, and keeps the best score and the settings in HKCU.
+   Software\\Orvo), keeps its play folder with the log, registers the
+   unversioned Add/Remove entry in HKLM, and puts the game's shortcut,
+   starting in the install folder, in the common Start menu and on the
+   common desktop. The game started by that shortcut, unable to write its
+   log in the install folder, keeps it in %LOCALAPPDATA%\\Vimbrot.
+2. `Uninstall.exe /S` of that install removes all of it with the player's
+   log folder, and an empty HKLM Software\\Orvo, and keeps the best score
+   and the settings in HKCU.
 3. `setup.exe /S` on a machine without the game installs for the current
    user: %LOCALAPPDATA%\\Programs\\Vimbrot, the entry in HKCU, nothing
    machine-wide (no HKLM key, nothing in Program Files or the common Start
@@ -168,21 +171,21 @@ def start_menu_links(roots):
     return links
 
 
-def play_through_shortcut(link, workdir, installdir):
+def play_through_shortcut(link, logdir, installdir, kept=()):
     """Starts the game as the Start menu does (the shell resolves the link and
     starts its target in its "Start in" folder), then plays it to its end."""
     # The game inherits start's output: a pipe there would outlive start.
     if subprocess.run(["wine", "start", "/unix", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                       timeout=TIMEOUT).returncode != 0:
         fail("wine start of the shortcut failed")
-    play_to_exit("the shortcut", workdir, installdir)
+    play_to_exit("the shortcut", logdir, installdir, kept)
 
 
-def play_to_exit(started_by, workdir, installdir):
-    """Sees the game's menu, empties its log with F12 (which makes
-    message.log in workdir, and nothing beside the game) and quits with EXIT.
-    Whoever started it hands back no process of the game's, so its end is its
-    window's."""
+def play_to_exit(started_by, logdir, installdir, kept=()):
+    """Sees the game's menu, empties its log with F12 (which leaves an empty
+    message.log in logdir, and nothing beside the game but what kept names)
+    and quits with EXIT. Whoever started it hands back no process of the
+    game's, so its end is its window's."""
     window = S.find_window("Vimbrot", TIMEOUT)
     if window is None:
         fail("%s opened no window named Vimbrot" % started_by)
@@ -192,9 +195,9 @@ def play_to_exit(started_by, workdir, installdir):
     print("  the menu on screen", flush=True)
     keys = S.Keys(window)
     keys.tap("F12")
-    log = os.path.join(workdir, "message.log")
-    wait_for("message.log in the play folder", lambda: os.path.isfile(log))
-    stray = sorted(set(os.listdir(installdir)) - INSTALLED)
+    log = os.path.join(logdir, "message.log")
+    wait_for("an empty message.log in %s" % logdir, lambda: os.path.isfile(log) and os.path.getsize(log) == 0)
+    stray = sorted(set(os.listdir(installdir)) - INSTALLED - set(kept))
     if stray:
         fail("the game wrote %s beside itself" % stray)
     keys.tap("Down")
@@ -452,8 +455,18 @@ def main():
     check_links(machine, {os.path.join(common_folder, "Vimbrot.lnk"): (all_exe, machine.all_dir),
                           os.path.join(common_folder, "Uninstall.lnk"): (machine.all_dir + r"\Uninstall.exe", None),
                           os.path.join(machine.common_desktop, "Vimbrot.lnk"): (all_exe, machine.all_dir)})
-    if not os.path.isfile(os.path.join(unix_path(machine.play_dir), "message.log")):
-        fail("the upgrade took the log folder %s" % machine.play_dir)
+    playdir = unix_path(machine.play_dir)
+    if open(os.path.join(playdir, "message.log"), "rb").read() != b"1.0's log\n":
+        fail("the upgrade changed the log in %s" % machine.play_dir)
+    # The game started from the common shortcut, in Program Files, keeps its
+    # log in the player's %LOCALAPPDATA%\Vimbrot when it cannot write there.
+    # Under Wine (run as root here) Program Files can be written, so a folder
+    # named message.log is what stops the game's log there.
+    blocker = os.path.join(unix_path(machine.all_dir), "message.log")
+    os.mkdir(blocker)
+    play_through_shortcut(os.path.join(common_folder, "Vimbrot.lnk"), playdir, unix_path(machine.all_dir),
+                          kept=["message.log"])
+    os.rmdir(blocker)
 
     print("2. uninstall for all users", flush=True)
     # Vimbrot 1.0's uninstaller left HKLM Software\Orvo behind, empty. (Wine's
@@ -479,7 +492,6 @@ def main():
     game_link = os.path.join(user_folder, "Vimbrot.lnk")
     check_links(machine, {game_link: (user_exe, machine.play_dir),
                           os.path.join(user_folder, "Uninstall.lnk"): (machine.user_dir + r"\Uninstall.exe", None)})
-    playdir = unix_path(machine.play_dir)
     if not os.path.isdir(playdir):
         fail("no play folder %s" % machine.play_dir)
     play_through_shortcut(game_link, playdir, unix_path(machine.user_dir))
