@@ -2,12 +2,17 @@
 the menu, a run left to itself until the game-over screen, the best score in
 HKCU "SOFTWARE\\Orvo\\Vimbrot" value "Data" checked against this file's own
 RC4 and MD5, a larger stored value kept by a lower run, EXIT ending with code
-0, and the music audible in SDL's disk audio output. Every step waits for
-the screen's pixels, never for a fixed time.
+0, and the music audible in SDL's disk audio output. Then what a Windows
+player meets beyond that: a fullscreen start that takes the keys without a
+click, a best score of the wrong type reported and kept, the log moved to
+%LOCALAPPDATA%\\Vimbrot when the working folder cannot take it, and the
+command line's answers on a pipe or, with no console, in a message box.
+Every step waits for the screen's pixels, never for a fixed time.
 
 Run inside a private X server (registry_session.sh) with WINEPREFIX set.
 Usage: registry_session.py <vimbrot.exe> <source dir> <work dir>"""
 
+import glob
 import hashlib
 import os
 import subprocess
@@ -58,9 +63,9 @@ def fail(text):
 
 
 class Game:
-    def __init__(self, exe, work):
+    def __init__(self, exe, work, args=()):
         self.display = S.Display()
-        self.proc = subprocess.Popen(["wine", exe], cwd=work, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(["wine", exe] + list(args), cwd=work, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.window = S.find_window("Vimbrot", TIMEOUT, alive=lambda: self.proc.poll() is None)
         if self.window is None:
@@ -107,6 +112,110 @@ class Game:
             fail("EXIT ended the game with code %d" % code)
 
 
+def selected_in(rgb, top, bottom):
+    """How many pixels of a band of rows (fractions of the height) have the
+    selection's colour: the fullscreen picture is scaled by the presenter's
+    filter, so the entries are told apart by where that colour is."""
+    band = rgb[int(rgb.shape[0] * top):int(rgb.shape[0] * bottom)].astype(np.int32)
+    return int((np.abs(band - np.array(SELECTED)).sum(axis=2) < 40).sum())
+
+
+def fullscreen_session(exe, work):
+    """A fullscreen start takes the keys without a click (no focus is given
+    by the test either), with a REG_DWORD best score and a working folder
+    whose message.log cannot be written."""
+    if reg("add", r"HKCU\SOFTWARE\Orvo\Vimbrot", "/v", "Data", "/t", "REG_DWORD", "/d", "5",
+           "/f").returncode != 0:
+        fail("wine reg add failed")
+    # A folder in message.log's place stands in for Program Files, which a
+    # player cannot write (the test may run as root, whom no mode stops).
+    folder = os.path.join(work, "readonly")
+    os.makedirs(os.path.join(folder, "message.log"))
+    game = Game(exe, folder, ["--fullscreen"])
+    deadline = time.monotonic() + TIMEOUT
+    pressed = False
+    while time.monotonic() < deadline:
+        if game.proc.poll() is not None:
+            fail("the fullscreen game ended (code %d)" % game.proc.returncode)
+        rgb = game.display.grab(game.window)
+        if rgb is not None and rgb.shape[0] == 1200:
+            start, exit_ = selected_in(rgb, 0.55, 0.72), selected_in(rgb, 0.72, 0.9)
+            if not pressed and start > 500:
+                print("  fullscreen menu on screen, START selected", flush=True)
+                subprocess.run(["xdotool", "key", "Down"], check=True)
+                pressed = True
+            elif pressed and exit_ > 500 and start < 50:
+                print("  Down moved the selection to EXIT without a click", flush=True)
+                break
+        time.sleep(0.05)
+    else:
+        S.save_png(rgb, os.path.join(work, "last.png"))
+        fail("the fullscreen game did not take the keys (Down pressed: %s)" % pressed)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    try:
+        code = game.proc.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        game.proc.kill()
+        fail("EXIT did not end the fullscreen game")
+    if code != 0:
+        fail("EXIT ended the fullscreen game with code %d" % code)
+
+    query = reg("query", r"HKCU\SOFTWARE\Orvo\Vimbrot", "/v", "Data").stdout.split()
+    if query[-3:] != ["Data", "REG_DWORD", "0x5"]:
+        fail("the REG_DWORD best score was not kept: %s" % query)
+    if os.listdir(os.path.join(folder, "message.log")):
+        fail("something was written into the folder in message.log's place")
+    logs = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                  "Vimbrot", "message.log"))
+    if len(logs) != 1:
+        fail("no message.log in %LOCALAPPDATA%\\Vimbrot: " + str(logs))
+    log = open(logs[0], encoding="utf-8", errors="replace").read()
+    for expected in ["message.log cannot be written in the folder the game started in (",
+                     'Cannot read the best score from HKEY_CURRENT_USER\\SOFTWARE\\Orvo\\Vimbrot value "Data": '
+                     "it is not a text value (REG_SZ), the type the game writes\n"]:
+        if log.count(expected) != 1:
+            fail("the moved log does not hold %r once:\n%s" % (expected, log))
+    print("  the log moved to %LOCALAPPDATA%\\Vimbrot and names the REG_DWORD value, which was kept", flush=True)
+
+
+def command_line(exe, work):
+    """The help, the version and a usage error: on the standard streams the
+    program was given, and in a message box when it has none."""
+    for args in (["--help"], ["/?"]):
+        answer = subprocess.run(["wine", exe] + args, cwd=work, capture_output=True, text=True, timeout=TIMEOUT)
+        if answer.returncode != 0 or not answer.stdout.startswith("Usage: vimbrot ") or \
+                not answer.stdout.endswith("Controls, files and exit codes: README.txt beside vimbrot.exe\n"):
+            fail("%s answered %d: %r" % (args, answer.returncode, answer.stdout[-200:]))
+    print("  --help and /? on a pipe name the README", flush=True)
+    # Started by "start" from no console, the program has no standard streams.
+    display = S.Display()
+    for args, code in ((["/?"], 0), (["--bogus"], 64)):
+        proc = subprocess.Popen(["wine", "start", "/wait", "/unix", exe] + args, cwd=work,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        box = S.find_window("Vimbrot", TIMEOUT, alive=lambda: proc.poll() is None)
+        if box is None:
+            fail("no message box for %s (code %s)" % (args, proc.poll()))
+        size = display.size(box)
+        if size is None or size[0] > 800 or size[1] > 600:
+            fail("the window for %s is %s, not a message box" % (args, size))
+        # The box is found as soon as it exists; it takes the focus once shown.
+        deadline = time.monotonic() + TIMEOUT
+        while subprocess.run(["xdotool", "windowfocus", "--sync", str(box)], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if proc.poll() is not None or time.monotonic() > deadline:
+                fail("the message box for %s was never shown (code %s)" % (args, proc.poll()))
+            time.sleep(0.05)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        try:
+            got = proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            fail("closing the message box did not end the program")
+        if got != code:
+            fail("%s ended with %d after its message box, not %d" % (args, got, code))
+        print("  %s: a message box, then exit code %d" % (" ".join(args), code), flush=True)
+
+
 def main():
     exe, _, work = sys.argv[1:4]
     audio = os.environ["SDL_DISKAUDIOFILE"]
@@ -147,6 +256,10 @@ def main():
     if read_store() != stored_hex(larger):
         fail("the larger best %d was replaced by %s" % (larger, read_store()))
     print("  the larger best %d was kept" % larger, flush=True)
+
+    # 3. and 4. What a Windows player meets beyond the game itself.
+    fullscreen_session(exe, work)
+    command_line(exe, work)
     print("PASS", flush=True)
 
 
