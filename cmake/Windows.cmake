@@ -34,8 +34,12 @@ add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 function(vimbrot_windows_executable target)
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
   find_program(ICOTOOL icotool REQUIRED)
-  set(icon_pngs ${PROJECT_SOURCE_DIR}/data/icon.png ${PROJECT_SOURCE_DIR}/packaging/icons/vimbrot-128.png
-      ${PROJECT_SOURCE_DIR}/packaging/icons/vimbrot-48.png)
+  # Every size Windows asks for: 16 to 32 for the title bar, Explorer's small
+  # views and Alt+Tab, 48 for its icon view, 128 and 256 for its large ones.
+  set(icon_pngs ${PROJECT_SOURCE_DIR}/data/icon.png)
+  foreach(size 128 48 32 24 16)
+    list(APPEND icon_pngs ${PROJECT_SOURCE_DIR}/packaging/icons/vimbrot-${size}.png)
+  endforeach()
   add_custom_command(OUTPUT ${gen}/vimbrot.ico ${gen}/glfw.ico
     COMMAND ${ICOTOOL} -c -o ${gen}/vimbrot.ico ${icon_pngs}
     COMMAND ${ICOTOOL} -c -o ${gen}/glfw.ico ${PROJECT_SOURCE_DIR}/data/icon.png

@@ -1,8 +1,10 @@
-// Makes data/icon.png, the 256 x 256 window and desktop icon, and the 48 x 48
-// and 128 x 128 icons of the package (packaging/icons/vimbrot-N.png): a small
-// ship over a receding road of plates, against a starry sky. The art is drawn
-// in a 256-unit square and scaled to each size, not resampled from the big
-// image, so the small icons stay sharp. Deterministic.
+// Makes data/icon.png, the 256 x 256 window and desktop icon, and the smaller
+// icons of the packages (packaging/icons/vimbrot-N.png): 48 and 128 for the
+// desktop's icon theme, and 16, 24 and 32 for Windows' title bar, Explorer's
+// small views and Alt+Tab. The picture is a small ship over a receding road
+// of plates, against a starry sky. The art is drawn in a 256-unit square and
+// scaled to each size, not resampled from the big image, so the small icons
+// stay sharp. Deterministic.
 // Usage: make_icon [icon.png [icons-dir]]
 #include <algorithm>
 #include <cmath>
@@ -149,6 +151,6 @@ int main(int argc, char** argv) {
     const std::string icon = argc > 1 ? argv[1] : "data/icon.png";
     const std::string dir = argc > 2 ? argv[2] : "packaging/icons";
     bool ok = draw(kArt, icon);
-    for (int size : {48, 128}) ok = draw(size, dir + "/vimbrot-" + std::to_string(size) + ".png") && ok;
+    for (int size : {16, 24, 32, 48, 128}) ok = draw(size, dir + "/vimbrot-" + std::to_string(size) + ".png") && ok;
     return ok ? 0 : 1;
 }
