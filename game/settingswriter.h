@@ -1,10 +1,12 @@
 #pragma once
-// The settings the player changes while the game runs (M, F11), written by
+// The settings the player changes while the game runs (M, F11, the
+// options), written by
 // a worker of their own, so that no frame ever waits for the disk or for
 // another game's lock on the settings.
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "platform/settings.h"
 
@@ -22,7 +24,8 @@ public:
     // Queues a change for the worker; never waits. Changes queued while the
     // worker is busy (a slow disk, another game's lock) wait for it, and the
     // latest value of each setting is the one written.
-    void change(SettingKey key, bool value);
+    void change(SettingKey key, std::string value);
+    void change(SettingKey key, bool value) { change(key, std::string(value ? "true" : "false")); }
 
     // Writes the records of the changes done since the last call, as if they
     // had been done here; call once a frame from the screens' thread.
