@@ -58,7 +58,7 @@ struct SettingsWriter::Worker {
                     const std::optional<bool> value = changes[indexOf(key)];
                     if (!value) continue;
                     try {
-                        const std::string problem = changeSetting(key, *value);
+                        const std::string problem = changeSetting(key, std::string_view(*value ? "true" : "false"));
                         if (!problem.empty()) Logger::error(kModule, __LINE__, "%s", problem.c_str());
                     } catch (const std::exception& error) {
                         Logger::error(kModule, __LINE__, "Failed to keep a setting: %s", error.what());
@@ -84,9 +84,9 @@ SettingsWriter::~SettingsWriter() {
     }
 }
 
-void SettingsWriter::change(SettingKey key, bool value) {
+void SettingsWriter::change(SettingKey key, std::string value) {
     std::lock_guard lock(worker->mutex);
-    worker->queued[indexOf(key)] = value;
+    worker->queued[indexOf(key)] = value == "true";
     if (!worker->thread.joinable()) worker->thread = std::thread(Worker::run, worker);
     worker->wake.notify_one();
 }

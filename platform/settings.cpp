@@ -267,7 +267,12 @@ LoadedSettings loadSettings() {
     return loaded;
 }
 
-std::string changeSetting(SettingKey key, bool value) {
+std::string settingText(const Settings& settings, SettingKey key) {
+    return (key == SettingKey::Fullscreen ? settings.fullscreen : settings.mute) ? "true" : "false";
+}
+
+std::string changeSetting(SettingKey key, std::string_view valueText) {
+    const bool value = valueText == "true";
     const std::string change = std::string(nameOf(key)) + " = " + (value ? "true" : "false");
     const std::string folder = configFolder();
     if (folder.empty()) {

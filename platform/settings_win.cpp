@@ -44,7 +44,12 @@ LoadedSettings loadSettings() {
     return loaded;
 }
 
-std::string changeSetting(SettingKey key, bool value) {
+std::string settingText(const Settings& settings, SettingKey key) {
+    return (key == SettingKey::Fullscreen ? settings.fullscreen : settings.mute) ? "true" : "false";
+}
+
+std::string changeSetting(SettingKey key, std::string_view valueText) {
+    const bool value = valueText == "true";
     const Entry& entry = kEntries[key == SettingKey::Fullscreen ? 0 : 1];
     if (UserStore::createKey("", "Orvo") != UserStore::Status::Ok ||
         UserStore::createKey("Orvo", "Vimbrot") != UserStore::Status::Ok) {
