@@ -120,7 +120,7 @@ TEST(GLFont, OwnersFontIsBuiltOnceWithTheWholeTable) {
     GLint size = 0;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    EXPECT_EQ(size, 98 * 3 * 2 * static_cast<GLint>(sizeof(float)));
+    EXPECT_EQ(size, 134 * 3 * 2 * static_cast<GLint>(sizeof(float)));
 }
 
 TEST(GLFont, DrawingPlacesGlyphsAtTheMeasuredPens) {
@@ -135,7 +135,8 @@ TEST(GLFont, DrawingPlacesGlyphsAtTheMeasuredPens) {
         float height;
     } lines[] = {
         {"VIMBROT", 700.0f, 160.0f}, {"Game Over", 560.0f, 120.0f}, {"START  EXIT  RESUME", 430.0f, 80.0f},
-        {"Paused  Score  Best", 310.0f, 80.0f}, {"0123456789", 190.0f, 80.0f}, {"ABCDEGIMOPRSTUVX", 70.0f, 80.0f},
+        {"Paused  Score  Best  MENU  OPTIONS", 310.0f, 60.0f}, {"0123456789 %-", 190.0f, 80.0f},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 70.0f, 70.0f},
     };
     for (const auto& line : lines) {
         std::vector<float> measured;
@@ -161,7 +162,7 @@ TEST(GLFont, TextWithoutGlyphsDrawsNothing) {
     ASSERT_TRUE(ctx.ok());
     Font& font = ctx.font.get();
     clearTo(kBackground);
-    font.drawCentered("\xC3\xA9%\x80\xFF fhjklnqwyz!", 960.0f, 300.0f, 120.0f, kInk);
+    font.drawCentered("\xC3\xA9\x80\xFF !?.,:", 960.0f, 300.0f, 120.0f, kInk);
     Frame frame = readFrame(ctx);
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) ASSERT_TRUE(near(frame.at(x, y), kBackground, 1)) << x << "," << y;

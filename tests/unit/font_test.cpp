@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FontGlyphs, TableHoldsTheTwentySixCountedClockwiseGlyphs) {
+TEST(FontGlyphs, TableHoldsEveryLetterDigitAndSignCountedClockwise) {
     Font font;
     std::string withTriangles;
     std::uint32_t running = 0;
@@ -38,10 +38,12 @@ TEST(FontGlyphs, TableHoldsTheTwentySixCountedClockwiseGlyphs) {
             EXPECT_GT(area2, 0.0f) << "triangle " << t << " of '" << static_cast<char>(code) << "'";
         }
     }
-    EXPECT_EQ(withTriangles, "0123456789ABCDEGIMOPRSTUVX");
-    EXPECT_EQ(running, 98u);
-    EXPECT_EQ(font.triangleTotal(), 98u);
-    EXPECT_EQ(font.glyphs[static_cast<int>('A')].firstTriangle, 42u);  // after the digits' 42
+    EXPECT_EQ(withTriangles, "%-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(running, 134u);
+    EXPECT_EQ(font.triangleTotal(), 134u);
+    // After the signs' 4 and the digits' 42.
+    EXPECT_EQ(font.glyphs[static_cast<int>('0')].firstTriangle, 4u);
+    EXPECT_EQ(font.glyphs[static_cast<int>('A')].firstTriangle, 46u);
 }
 
 struct LayoutCase {
@@ -70,9 +72,9 @@ const LayoutCase kLayoutCases[] = {
     {"small_t_p", "tp", 75.0f, 85.8f, {-5.4f, 42.6f}},
     // The space always advances by the full height, even between small capitals.
     {"space_between_small", "a a", 75.0f, 115.6f, {-5.4f, 72.4f}},
-    {"percent", "%", 75.0f, 80.0f, {}},
-    {"letter_without_glyph", "F", 75.0f, 80.0f, {}},
-    {"small_letter_without_glyph", "f", 75.0f, 48.0f, {}},
+    {"percent", "%", 75.0f, 80.0f, {0.0f}},
+    {"sign_without_glyph", "!", 75.0f, 80.0f, {}},
+    {"small_letter_f", "f", 75.0f, 48.0f, {0.0f}},
     // UTF-8 for e acute: two bytes above 127, each an ordinary advance.
     {"utf8_bytes", "\xC3\xA9", 75.0f, 160.0f, {}},
     {"high_byte_then_glyph", "\xFFI", 75.0f, 126.0f, {63.0f}},
