@@ -71,7 +71,9 @@ std::string settingText(const Settings& settings, SettingKey key);
 // person wrote stays as it was. A file that cannot be read is left as it is.
 // Returns "" or why the setting could not be kept.
 std::string changeSetting(SettingKey key, std::string_view value);
-inline std::string changeSetting(SettingKey key, bool value) { return changeSetting(key, value ? "true" : "false"); }
+inline std::string changeSetting(SettingKey key, bool value) {
+    return changeSetting(key, std::string_view(value ? "true" : "false"));
+}
 
 // The folder of the player's own files for the game (the settings file's
 // folder on Linux; %APPDATA%\Orvo\Vimbrot on Windows); "" when no absolute
