@@ -37,6 +37,8 @@
 #include "game/mainloop.h"
 #include "game/padmappings.h"
 #include "game/plate.h"
+#include "game/playeroptions.h"
+#include "game/settingswriter.h"
 #include "game/screenmachine.h"
 #include "game/startup.h"
 #include "orvo3d/log.h"
@@ -243,11 +245,13 @@ int main(int argc, char** argv) {
 
     const double windowReady = now();
     auto best = std::make_unique<BestScore>();
+    auto writer = std::make_unique<SettingsWriter>();
+    auto options = std::make_unique<PlayerOptions>(Settings{}, *input, *writer);
     auto plates = std::make_unique<PlateRenderer>(loader->images());
     std::unique_ptr<Font> font = Font::withGlObjects();
     const double servicesBuilt = now();
     auto screens =
-        std::make_unique<ScreenMachine>(ScreenServices{*sound, *best, *input}, *plates, *font, loader->models());
+        std::make_unique<ScreenMachine>(ScreenServices{*sound, *best, *input, *options}, *plates, *font, loader->models());
     const double screensBuilt = now();
     // As in the game, the music starts here when its decoding is done, or
     // after a later frame.

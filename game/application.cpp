@@ -7,6 +7,7 @@
 #include "game/displaymode.h"
 #include "game/font.h"
 #include "game/plate.h"
+#include "game/playeroptions.h"
 #include "game/screenmachine.h"
 #include "game/settingswriter.h"
 #include "game/startup.h"
@@ -16,8 +17,10 @@ Application::GlfwSession::~GlfwSession() { glfwTerminate(); }
 
 void Application::WindowDeleter::operator()(GLFWwindow* window) const { glfwDestroyWindow(window); }
 
-Application::Application()
-    : settings(std::make_unique<SettingsWriter>()), loader(std::make_unique<StartupLoader>(sound)) {
+Application::Application(const Settings& remembered)
+    : settings(std::make_unique<SettingsWriter>()),
+      options(std::make_unique<PlayerOptions>(remembered, input, *settings)),
+      loader(std::make_unique<StartupLoader>(sound)) {
     // Before the window: a pad plugged in at start is then already mapped.
     loadPadMappings();
 }
@@ -38,6 +41,7 @@ Application::~Application() {
     // The window is gone; a best score or settings still on their way to the
     // disk are not: they are waited for and their records written.
     best.reset();
+    options.reset();
     settings.reset();
     // The Sound closes the audio device; the members then go in the reverse
     // of their declaration, and glfwTerminate ends GLFW last.
@@ -57,7 +61,7 @@ void Application::buildScreens() {
     best = std::make_unique<BestScore>();
     plates = std::make_unique<PlateRenderer>(loader->images());
     font = Font::withGlObjects();
-    screens = std::make_unique<ScreenMachine>(ScreenServices{sound, *best, input}, *plates, *font, loader->models());
+    screens = std::make_unique<ScreenMachine>(ScreenServices{sound, *best, input, *options}, *plates, *font, loader->models());
     loader->startMusicWhenDecoded();
 }
 
@@ -86,9 +90,12 @@ void Application::run() {
         frameStart = glfwGetTime();
         FrameCommands commands = events.takeCommands();
         commands.quit = quit;
+        // The options' display switch is the frame's like F11's.
+        commands.displayToggles += options->takeDisplayToggles();
         carryOut(commands);
         if (input.takeInterruption()) screens->interrupt();
         const RenderTarget target = beginFrame(commands);
+        options->fullscreen = display->fullscreen();
         FrameInput frame = collectFrame(input, screens->state, frameStep(elapsed), commands);
         const Outcome outcome = screens->frame(frame, target);
         display->endFrame();

@@ -13,12 +13,14 @@
 #include "game/padmappings.h"
 #include "game/screen.h"
 #include "orvo3d/service.h"
+#include "platform/settings.h"
 
 struct GLFWwindow;
 class BestScore;
 class DisplayMode;
 class Font;
 class PlateRenderer;
+class PlayerOptions;
 class ScreenMachine;
 class SettingsWriter;
 class Sound;
@@ -27,8 +29,9 @@ class StartupLoader;
 class Application {
 public:
     // Call after glfwInit succeeded: from here on the application ends GLFW.
-    // Starts the start-up loader.
-    Application();
+    // Starts the start-up loader; the player's options start as `settings`
+    // remember them.
+    explicit Application(const Settings& settings = {});
     // Everything goes while the GL context is still current; see the body.
     ~Application();
     Application(const Application&) = delete;
@@ -71,6 +74,8 @@ private:
     // disk are kept whatever way the game is left: they go after the window.
     std::unique_ptr<SettingsWriter> settings;
     std::unique_ptr<BestScore> best;
+    // The volumes, the picture and the keys, as the options change them.
+    std::unique_ptr<PlayerOptions> options;
     // What the window's callbacks record between frames: the window's user
     // pointer, so it goes after the window.
     WindowEvents events{input};

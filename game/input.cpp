@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/keynames.h"
 #include "game/padmappings.h"
 #include "orvo3d/log.h"
 
@@ -14,37 +15,23 @@ namespace {
 
 int index(Action a) { return static_cast<int>(a); }
 
-struct KeyBinding {
-    int key;
-    Action action;
-};
+// The key names' codes are GLFW's own.
+static_assert(kKeyM == GLFW_KEY_M && kKeyEscape == GLFW_KEY_ESCAPE && kKeyF11 == GLFW_KEY_F11 &&
+              kKeyF12 == GLFW_KEY_F12);
 
-// Every bound key; a key's place here is its bit in Input::keysDown.
-constexpr KeyBinding kKeyBindings[] = {
+// The default key table; a key's place here is its bit in Input::keysDown.
+// The first key of Left, Right, Jump and Back is the one the player can move
+// to another key (kMovable); the others stay as they are.
+constexpr KeyBinding kDefaultKeys[] = {
     {GLFW_KEY_A, Action::Left},      {GLFW_KEY_LEFT, Action::Left}, {GLFW_KEY_D, Action::Right},
     {GLFW_KEY_RIGHT, Action::Right}, {GLFW_KEY_W, Action::Up},      {GLFW_KEY_UP, Action::Up},
     {GLFW_KEY_S, Action::Down},      {GLFW_KEY_DOWN, Action::Down}, {GLFW_KEY_SPACE, Action::Jump},
     {GLFW_KEY_J, Action::Jump},      {GLFW_KEY_ENTER, Action::Jump}, {GLFW_KEY_ESCAPE, Action::Back},
     {GLFW_KEY_F12, Action::ClearLog},
 };
-static_assert(std::size(kKeyBindings) <= 32, "one bit per key in Input::keysDown");
-
-// The key's bit in Input::keysDown, or 0 for an unbound key.
-std::uint32_t keyBit(int key) {
-    for (std::size_t i = 0; i < std::size(kKeyBindings); ++i) {
-        if (kKeyBindings[i].key == key) return 1u << i;
-    }
-    return 0;
-}
-
-// The bits of every key bound to the action.
-std::uint32_t keysOf(int action) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < std::size(kKeyBindings); ++i) {
-        if (index(kKeyBindings[i].action) == action) bits |= 1u << i;
-    }
-    return bits;
-}
+static_assert(std::size(kDefaultKeys) <= 32, "one bit per key in Input::keysDown");
+// Where in the table each movable key is, in BoundAction order.
+constexpr std::size_t kMovable[kBoundActions] = {1, 3, 8, 11};
 
 // One stick direction with hysteresis: it goes down past kStickPress and
 // up again only under kStickRelease, so a stick resting near the threshold
@@ -54,6 +41,61 @@ bool stickDirection(bool wasHeld, float travel) {
 }
 
 }  // namespace
+
+std::array<int, kBoundActions> defaultBoundKeys() {
+    std::array<int, kBoundActions> keys{};
+    for (int i = 0; i < kBoundActions; ++i) keys[i] = kDefaultKeys[kMovable[i]].key;
+    return keys;
+}
+
+Action actionOf(BoundAction bound) {
+    constexpr Action kActions[kBoundActions] = {Action::Left, Action::Right, Action::Jump, Action::Back};
+    return kActions[static_cast<int>(bound)];
+}
+
+std::vector<KeyBinding> keyTableWith(const std::array<int, kBoundActions>& bound) {
+    std::vector<KeyBinding> table(std::begin(kDefaultKeys), std::end(kDefaultKeys));
+    for (int i = 0; i < kBoundActions; ++i) table[kMovable[i]].key = bound[i];
+    return table;
+}
+
+std::uint32_t Input::keyBit(int key) const {
+    for (std::size_t i = 0; i < keyTable.size(); ++i) {
+        if (keyTable[i].key == key) return 1u << i;
+    }
+    return 0;
+}
+
+std::uint32_t Input::keysOf(int action) const {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < keyTable.size(); ++i) {
+        if (index(keyTable[i].action) == action) bits |= 1u << i;
+    }
+    return bits;
+}
+
+int Input::actionOfKey(int key) const {
+    for (const KeyBinding& binding : keyTable) {
+        if (binding.key == key) return index(binding.action);
+    }
+    return -1;
+}
+
+void Input::bindKeys(const std::array<int, kBoundActions>& bound, int keyDown) {
+    // Keys still down keep their state under their new meaning, but make no
+    // tap when they come up: they were pressed for something else.
+    const std::vector<KeyBinding> before = keyTable;
+    const std::uint32_t downBefore = keysDown;
+    keyTable = keyTableWith(bound);
+    keysDown = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if ((downBefore & (1u << i)) != 0) keysDown |= keyBit(before[i].key);
+    }
+    if (keyDown >= 0) keysDown |= keyBit(keyDown);
+    keysWithoutTap = keysDown;
+    for (int a = 0; a < kActionCount; ++a) held[a] = stillDown(a);
+    pending.fill(0);
+}
 
 bool Input::isHeld(Action a) const { return held[index(a)]; }
 
@@ -104,7 +146,7 @@ void Input::release(int action) {
 bool Input::stillDown(int action) const { return (keysDown & keysOf(action)) != 0 || padHeld[action]; }
 
 void Input::pressKey(int key, double time) {
-    const int a = actionForKey(key);
+    const int a = actionOfKey(key);
     if (a < 0) return;
     keysDown |= keyBit(key);
     keysWithoutTap &= ~keyBit(key);
@@ -112,7 +154,7 @@ void Input::pressKey(int key, double time) {
 }
 
 void Input::releaseKey(int key) {
-    const int a = actionForKey(key);
+    const int a = actionOfKey(key);
     if (a < 0) return;
     if ((keysWithoutTap & keyBit(key)) != 0) {
         letGoKey(key);
@@ -123,7 +165,7 @@ void Input::releaseKey(int key) {
 }
 
 void Input::letGoKey(int key) {
-    const int a = actionForKey(key);
+    const int a = actionOfKey(key);
     if (a < 0) return;
     keysDown &= ~keyBit(key);
     keysWithoutTap &= ~keyBit(key);
@@ -201,13 +243,6 @@ bool Input::takeInterruption() {
     return was;
 }
 
-int actionForKey(int key) {
-    for (const KeyBinding& binding : kKeyBindings) {
-        if (binding.key == key) return index(binding.action);
-    }
-    return -1;
-}
-
 namespace {
 
 WindowEvents& eventsOf(GLFWwindow* window) { return *static_cast<WindowEvents*>(glfwGetWindowUserPointer(window)); }
@@ -257,7 +292,13 @@ void WindowEvents::key(int key, int action, int mods, double time) {
             return;
         }
     }
-    if (actionForKey(key) < 0) return;
+    // The options page waits for the next key of any kind, and Escape
+    // always leaves it, whatever it is bound to.
+    if (action == GLFW_PRESS) {
+        if (commands.pressedKey < 0) commands.pressedKey = key;
+        if (key == GLFW_KEY_ESCAPE) ++commands.escapes;
+    }
+    if (input.actionOfKey(key) < 0) return;
     if (action == GLFW_PRESS) {
         input.pressKey(key, time);
     } else if (action == GLFW_RELEASE) {

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/screenrules.h"
+#include "platform/settings.h"
 #include "sim/input.h"
 
 struct GLFWwindow;
@@ -18,6 +20,23 @@ struct GamepadState {
     std::array<bool, 15> buttons{};
     std::array<float, 6> axes{};
 };
+
+// A key of the table and the action it stands for.
+struct KeyBinding {
+    int key;
+    Action action;
+};
+
+// The keys the player can move to other keys, in BoundAction order, as the
+// game has them: LEFT, RIGHT, SPACE, ESCAPE.
+std::array<int, kBoundActions> defaultBoundKeys();
+
+// The action a BoundAction stands for (Pause is Back).
+Action actionOf(BoundAction bound);
+
+// The key table with `bound` in the places of the default movable keys; the
+// other keys (A, D, W, S, the arrows up and down, J, Enter, F12) stay.
+std::vector<KeyBinding> keyTableWith(const std::array<int, kBoundActions>& bound);
 
 class Input {
 public:
@@ -43,6 +62,13 @@ public:
 
     // Whether a key or the pad control of the action is down.
     bool stillDown(int action) const;
+
+    // The action bound to a GLFW key code, or -1 for an unbound key.
+    int actionOfKey(int key) const;
+    // Binds the movable keys anew (keyTableWith). Pending taps are dropped;
+    // the keys down now (and `keyDown`, the key pressed to bind it) make no
+    // tap when they come up, as their meaning changed under them.
+    void bindKeys(const std::array<int, kBoundActions>& bound, int keyDown = -1);
 
     // A bound key (a GLFW key code) went down or up: the key is remembered
     // as down until its release, then the action's press or release.
@@ -82,9 +108,17 @@ public:
     // for each action's pad control.
     std::uint32_t keysDown = 0;
     std::uint32_t keysWithoutTap = 0;
+    // Every bound key; a key's place here is its bit in keysDown.
+    std::vector<KeyBinding> keyTable = keyTableWith(defaultBoundKeys());
     std::array<bool, kActionCount> padWithoutTap{};
     bool focused = true;
     bool interrupted = false;
+
+private:
+    // The key's bit in keysDown, or 0 for an unbound key.
+    std::uint32_t keyBit(int key) const;
+    // The bits of every key bound to the action.
+    std::uint32_t keysOf(int action) const;
 };
 
 // What the window's callbacks record between two frames: keys and the focus
@@ -118,9 +152,6 @@ private:
     // Whether the Enter key down now went down with Alt held.
     bool enterWithAlt = false;
 };
-
-// The action bound to a GLFW key code, or -1 for an unbound key.
-int actionForKey(int key);
 
 // The merged state of every connected gamepad GLFW knows a mapping for:
 // a button is down when it is down on any pad, and each axis takes the

@@ -1,5 +1,5 @@
 #pragma once
-// The title screen: the game's name, the best score, START and EXIT.
+// The title screen: the game's name, the best score, START, OPTIONS and EXIT.
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +23,7 @@ public:
     // The screen, with the best score it is given.
     void render(const RenderTarget& target, std::int64_t best);
 
-    std::int32_t selection = 0;  // 0 START, 1 EXIT; kept between visits
+    std::int32_t selection = 0;  // 0 START, 1 OPTIONS, 2 EXIT; kept between visits
     std::unique_ptr<Stars> stars;
 
 private:

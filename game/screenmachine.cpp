@@ -5,6 +5,8 @@
 #include "game/gameover.h"
 #include "game/input.h"
 #include "game/menu.h"
+#include "game/options.h"
+#include "game/playeroptions.h"
 #include "orvo3d/log.h"
 #include "orvo3d/sound.h"
 
@@ -21,6 +23,7 @@ ScreenMachine::ScreenMachine(ScreenServices screenServices, PlateRenderer& plate
     game = std::make_unique<Game>(plates, font, services.best.value(), models);
     menu = std::make_unique<Menu>(font);
     gameOver = std::make_unique<GameOver>(font);
+    options = std::make_unique<Options>(font);
 }
 
 ScreenMachine::~ScreenMachine() = default;
@@ -32,9 +35,10 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
         case ScreenState::Playing: outcome = game->update(frame); break;
         case ScreenState::GameOver: outcome = gameOver->update(frame); break;
         case ScreenState::Menu: outcome = menu->update(frame); break;
+        case ScreenState::Options: outcome = options->update(frame, services.options.view()); break;
     }
     services.input.dropTaken(frame.input);
-    carryOut(outcome);
+    carryOut(outcome, frame.commands.pressedKey);
     render(shown, target);
     return outcome;
 }
@@ -43,7 +47,7 @@ void ScreenMachine::interrupt() {
     if (state == ScreenState::Playing && !game->pause.paused) game->pause = {true, 0};
 }
 
-void ScreenMachine::carryOut(const Outcome& outcome) {
+void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
     for (const Effect& effect : outcome.effects) {
         switch (effect.kind) {
             case Effect::Kind::PlaySound: services.sound.get().play(effect.sound); break;
@@ -53,10 +57,13 @@ void ScreenMachine::carryOut(const Outcome& outcome) {
                 game->player->best = services.best.offer(effect.score);
                 break;
             case Effect::Kind::StartAfresh: services.input.startAfresh(effect.action); break;
+            default: services.options.carryOut(effect, keyDown); break;
         }
     }
     if (outcome.newRun) game->reset(services.best.value());
     if (state == ScreenState::Playing && outcome.next == ScreenState::GameOver) gameOver->setScore(game->score());
+    // The options open on their first page, their first row.
+    if (state != ScreenState::Options && outcome.next == ScreenState::Options) options->state = {};
     state = outcome.next;
 }
 
@@ -65,5 +72,6 @@ void ScreenMachine::render(ScreenState shown, const RenderTarget& target) {
         case ScreenState::Playing: game->render(target); break;
         case ScreenState::GameOver: gameOver->render(target, services.best.value()); break;
         case ScreenState::Menu: menu->render(target, services.best.value()); break;
+        case ScreenState::Options: options->render(target, services.options.view()); break;
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The three screens and which one is on. Each frame exactly one screen takes
+// The four screens and which one is on. Each frame exactly one screen takes
 // the frame's input and gives back its outcome; the outcome is carried out
 // here, the one place where the screens' wishes become sounds, saves and
 // log changes; then the same screen draws.
@@ -17,7 +17,9 @@ class Game;
 class GameOver;
 class Input;
 class Menu;
+class Options;
 class PlateRenderer;
+class PlayerOptions;
 class Sound;
 
 // What the screens' outcomes are carried out with; the application owns
@@ -26,6 +28,7 @@ struct ScreenServices {
     Lazy<Sound>& sound;
     BestScore& best;
     Input& input;
+    PlayerOptions& options;
 };
 
 // The frame's input as the screen in `state` takes it: the key table's
@@ -34,8 +37,8 @@ FrameInput collectFrame(Input& input, ScreenState state, float dt, FrameCommands
 
 class ScreenMachine {
 public:
-    // Builds the Game, the Menu and the GameOver, in that order (see Game
-    // for the rest). Throws as they do.
+    // Builds the Game, the Menu, the GameOver and the Options, in that order
+    // (see Game for the rest). Throws as they do.
     ScreenMachine(ScreenServices services, PlateRenderer& plates, Font& font, StaticModelPreloads* models = nullptr);
     ~ScreenMachine();
     ScreenMachine(const ScreenMachine&) = delete;
@@ -58,9 +61,10 @@ public:
     std::unique_ptr<Game> game;
     std::unique_ptr<Menu> menu;
     std::unique_ptr<GameOver> gameOver;
+    std::unique_ptr<Options> options;
 
 private:
-    void carryOut(const Outcome& outcome);
+    void carryOut(const Outcome& outcome, int keyDown);
     void render(ScreenState shown, const RenderTarget& target);
 
     ScreenServices services;

@@ -1,5 +1,8 @@
 #include "game/screenrules.h"
 
+#include <algorithm>
+
+#include "game/keynames.h"
 #include "sim/road.h"
 
 namespace {
@@ -29,12 +32,15 @@ Outcome updateMenu(std::int32_t& selection, InputSnapshot& input) {
     }
     if (input.takeTap(Action::ClearLog)) outcome.effects.push_back({Effect::Kind::ClearLog});
     if (selection < 0) selection = 0;
-    if (selection > 1) selection = 1;
+    if (selection > 2) selection = 2;
     if (input.takeTap(Action::Jump)) {
         if (selection == 0) {
             outcome.effects.push_back(Effect::play(kSelectSound));
             outcome.next = ScreenState::Playing;
             outcome.newRun = true;
+        } else if (selection == 1) {
+            outcome.effects.push_back(Effect::play(kSelectSound));
+            outcome.next = ScreenState::Options;
         } else {
             outcome.quit = true;
         }
@@ -124,6 +130,174 @@ Outcome answerEvents(const Events& events) {
         // to stay on the road, not a wish to skip the score.
         for (Action a : kGameOverLeaves) outcome.effects.push_back(startAfresh(a));
         outcome.next = ScreenState::GameOver;
+    }
+    return outcome;
+}
+
+bool reservedKey(int key) { return key == kKeyM || key == kKeyF11 || key == kKeyF12; }
+
+namespace {
+
+constexpr const char* kActionNames[] = {"LEFT", "RIGHT", "UP", "DOWN", "JUMP", "PAUSE", "CLEAR LOG", "PAD B", "PAD START"};
+constexpr Action kMovableActions[] = {Action::Left, Action::Right, Action::Jump, Action::Back};
+
+Effect valued(Effect::Kind kind, int value) {
+    Effect effect{kind};
+    effect.value = value;
+    return effect;
+}
+
+// The options page's rows: Left and Right change a value, Jump acts.
+void updateOptionsPage(OptionsState& state, const OptionsView& view, InputSnapshot& input, Outcome& outcome) {
+    const auto row = static_cast<OptionsRow>(state.row);
+    const bool left = input.takeTap(Action::Left);
+    const bool right = input.takeTap(Action::Right);
+    const int step = (right ? 1 : 0) - (left ? 1 : 0);
+    const bool jump = input.takeTap(Action::Jump);
+    switch (row) {
+        case OptionsRow::Music:
+        case OptionsRow::Effects: {
+            const int now = row == OptionsRow::Music ? view.musicVolume : view.effectsVolume;
+            const int next = std::clamp(now + 10 * step, 0, 100);
+            if (next == now) break;
+            outcome.effects.push_back(
+                valued(row == OptionsRow::Music ? Effect::Kind::SetMusicVolume : Effect::Kind::SetEffectsVolume, next));
+            // The effects' level is heard as it moves; the music is heard as it is.
+            if (row == OptionsRow::Effects) outcome.effects.push_back(Effect::play("data/jump.wav"));
+            break;
+        }
+        case OptionsRow::Display:
+            if (left || right || jump) {
+                outcome.effects.push_back(Effect::play(kMenuMoveSound));
+                outcome.effects.push_back({Effect::Kind::ToggleDisplay});
+            }
+            break;
+        case OptionsRow::Picture: {
+            const int next = std::clamp(view.picture + step, 0, kPictureChoiceCount - 1);
+            if (next == view.picture) break;
+            outcome.effects.push_back(Effect::play(kMenuMoveSound));
+            outcome.effects.push_back(valued(Effect::Kind::SetPicture, next));
+            break;
+        }
+        case OptionsRow::Controls:
+            if (jump) {
+                outcome.effects.push_back(Effect::play(kSelectSound));
+                state = {OptionsState::Page::Controls, 0, false, ""};
+            }
+            break;
+        case OptionsRow::Back:
+            if (jump) {
+                outcome.effects.push_back(Effect::play(kSelectSound));
+                outcome.next = ScreenState::Menu;
+            }
+            break;
+    }
+}
+
+// The action a key of the table stands for, if it is bound.
+const std::pair<int, Action>* bindingOf(const OptionsView& view, int key) {
+    for (const auto& binding : view.keys) {
+        if (binding.first == key) return &binding;
+    }
+    return nullptr;
+}
+
+// The key pressed while one was waited for: bound, or refused with why.
+void takeKey(OptionsState& state, const OptionsView& view, int key, Outcome& outcome) {
+    const Action action = kMovableActions[state.row];
+    const std::string name = shownKeyName(key);
+    const std::pair<int, Action>* bound = bindingOf(view, key);
+    if (reservedKey(key)) {
+        state.message = name + " IS KEPT FOR " + (key == kKeyM ? "MUTE" : key == kKeyF11 ? "FULLSCREEN" : "CLEAR LOG");
+    } else if (keyName(key) == nullptr) {
+        state.message = "THAT KEY CANNOT BE BOUND";
+    } else if (bound != nullptr && bound->second != action) {
+        state.message = name + " IS ALREADY BOUND TO " + kActionNames[static_cast<int>(bound->second)];
+    } else {
+        state.message.clear();
+        state.waitingForKey = false;
+        outcome.effects.push_back(Effect::play(kSelectSound));
+        Effect bind{Effect::Kind::BindKey};
+        bind.action = action;
+        bind.value = key;
+        outcome.effects.push_back(bind);
+        return;
+    }
+    // Refused: the page waits on for another key.
+    outcome.effects.push_back(Effect::play(kMenuMoveSound));
+}
+
+}  // namespace
+
+Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& frame) {
+    Outcome outcome;
+    outcome.next = ScreenState::Options;
+    InputSnapshot& input = frame.input;
+    const bool controls = state.page == OptionsState::Page::Controls;
+    // Escape leaves whatever it is bound to; a Back tap it made is its own.
+    if (frame.commands.escapes > 0) {
+        input.takeTap(Action::Back);
+        if (state.waitingForKey) {
+            state.waitingForKey = false;
+            state.message.clear();
+        } else if (controls) {
+            state = {OptionsState::Page::Options, static_cast<int>(OptionsRow::Controls), false, ""};
+        } else {
+            outcome.next = ScreenState::Menu;
+        }
+        outcome.effects.push_back(Effect::play(kSelectSound));
+        return outcome;
+    }
+    if (state.waitingForKey) {
+        // The key pressed is the answer, not an action: every tap is dropped.
+        for (int a = 0; a < kActionCount; ++a) input.takeTap(static_cast<Action>(a));
+        if (frame.commands.pressedKey >= 0) takeKey(state, view, frame.commands.pressedKey, outcome);
+        return outcome;
+    }
+    if (input.takeTap(Action::Back) || input.takeTap(Action::PadBack)) {
+        outcome.effects.push_back(Effect::play(kSelectSound));
+        if (controls) {
+            state = {OptionsState::Page::Options, static_cast<int>(OptionsRow::Controls), false, ""};
+        } else {
+            outcome.next = ScreenState::Menu;
+        }
+        return outcome;
+    }
+    input.takeTap(Action::PadStart);
+    if (input.takeTap(Action::Down)) {
+        outcome.effects.push_back(Effect::play(kMenuMoveSound));
+        ++state.row;
+    }
+    if (input.takeTap(Action::Up)) {
+        outcome.effects.push_back(Effect::play(kMenuMoveSound));
+        --state.row;
+    }
+    state.row = std::clamp(state.row, 0, kOptionsRows - 1);
+    if (!controls) {
+        updateOptionsPage(state, view, input, outcome);
+        return outcome;
+    }
+    input.takeTap(Action::Left);
+    input.takeTap(Action::Right);
+    if (!input.takeTap(Action::Jump)) return outcome;
+    switch (static_cast<ControlsRow>(state.row)) {
+        case ControlsRow::Left:
+        case ControlsRow::Right:
+        case ControlsRow::Jump:
+        case ControlsRow::Pause:
+            outcome.effects.push_back(Effect::play(kSelectSound));
+            state.waitingForKey = true;
+            state.message.clear();
+            break;
+        case ControlsRow::Reset:
+            outcome.effects.push_back(Effect::play(kSelectSound));
+            outcome.effects.push_back({Effect::Kind::ResetKeys});
+            state.message = "THE GAME'S OWN KEYS ARE BACK";
+            break;
+        case ControlsRow::Back:
+            outcome.effects.push_back(Effect::play(kSelectSound));
+            state = {OptionsState::Page::Options, static_cast<int>(OptionsRow::Controls), false, ""};
+            break;
     }
     return outcome;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/input.h"
@@ -13,7 +15,7 @@
 
 class Road;
 
-enum class ScreenState : int { Menu = 0, GameOver = 1, Playing = 2 };
+enum class ScreenState : int { Menu = 0, GameOver = 1, Playing = 2, Options = 3 };
 
 // What the player asked of the frame loop between two frames that is no
 // action of the key table.
@@ -25,6 +27,10 @@ struct FrameCommands {
     int muteToggles = 0;
     // The window was asked to close.
     bool quit = false;
+    // Escape presses, whatever Escape is bound to, and the first key pressed
+    // (a GLFW key code, -1 for none): for the options page.
+    int escapes = 0;
+    int pressedKey = -1;
 };
 
 // One frame as the screens see it: the key table's snapshot (the screen
@@ -42,18 +48,27 @@ struct Effect {
         ClearLog,     // empty message.log (F12 on the menu)
         OfferScore,   // the run's `score` to the best score
         StartAfresh,  // `action`: a key still down makes no tap on release
+        // The options, each with its `value`:
+        SetMusicVolume,    // per cent
+        SetEffectsVolume,  // per cent
+        ToggleDisplay,     // between the window and fullscreen
+        SetPicture,        // an index of kPictureChoices
+        BindKey,           // `action` (Left, Right, Jump or Back) to the key `value`
+        ResetKeys,         // every movable key back to the game's own
     };
     Kind kind;
     const char* sound = nullptr;
     std::int64_t score = 0;
     Action action = Action::Left;
+    int value = 0;
 
     static Effect play(const char* path) { return {Kind::PlaySound, path}; }
     // Sounds are alike by their names, wherever the text of the name lives.
     bool operator==(const Effect& other) const {
         const bool sameSound = sound == other.sound ||
                                (sound != nullptr && other.sound != nullptr && std::strcmp(sound, other.sound) == 0);
-        return kind == other.kind && sameSound && score == other.score && action == other.action;
+        return kind == other.kind && sameSound && score == other.score && action == other.action &&
+               value == other.value;
     }
 };
 
@@ -71,10 +86,10 @@ inline constexpr const char* kMenuMoveSound = "data/menu.wav";
 inline constexpr const char* kSelectSound = "data/select.wav";
 
 // The title menu. Back quits; Down and Up move the selection (0 START,
-// 1 EXIT, clamped; the move sound plays for every tap, also when the clamp
-// undoes it); F12 empties the log; Jump confirms: START begins a run, EXIT
-// quits. The pad's Back and Start never quit: their taps are taken and
-// dropped, so none is left for the next run.
+// 1 OPTIONS, 2 EXIT, clamped; the move sound plays for every tap, also when
+// the clamp undoes it); F12 empties the log; Jump confirms: START begins a
+// run, OPTIONS opens the options, EXIT quits. The pad's Back and Start never
+// quit: their taps are taken and dropped, so none is left for the next run.
 Outcome updateMenu(std::int32_t& selection, InputSnapshot& input);
 
 // The game-over screen: any of Back, the pad's Back and Start, and Jump
@@ -108,3 +123,52 @@ Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& playe
 // began during the run never leaves it. A run given up offers its score as
 // a run that ended does, and the title menu takes over.
 Outcome answerEvents(const Events& events);
+
+// ---- Options ------------------------------------------------------------------
+
+// The picture's choices, in the order Left and Right step through them.
+inline constexpr const char* kPictureChoices[] = {"auto", "full", "1", "2", "3"};
+inline constexpr int kPictureChoiceCount = 5;
+
+// What the options page shows: the application's current choices.
+struct OptionsView {
+    int musicVolume = 100;
+    int effectsVolume = 100;
+    bool fullscreen = false;
+    bool muted = false;
+    int picture = 0;  // an index of kPictureChoices
+    // Every key of the key table and its action, the movable ones first in
+    // BoundAction order (Left, Right, Jump, Back).
+    std::vector<std::pair<int, Action>> keys;
+};
+
+// The page, its selected row, and a key being waited for.
+struct OptionsState {
+    enum class Page : int { Options = 0, Controls = 1 };
+    Page page = Page::Options;
+    int row = 0;
+    bool waitingForKey = false;
+    // On the controls page: what became of the last key pressed (refused,
+    // or reset), for the screen to show; empty for nothing.
+    std::string message;
+};
+
+// The rows of each page.
+enum class OptionsRow : int { Music = 0, Effects = 1, Display = 2, Picture = 3, Controls = 4, Back = 5 };
+enum class ControlsRow : int { Left = 0, Right = 1, Jump = 2, Pause = 3, Reset = 4, Back = 5 };
+inline constexpr int kOptionsRows = 6;
+
+// The keys no action may take: M mutes, F11 switches the display, F12
+// clears the log.
+bool reservedKey(int key);
+
+// The options page. Down and Up move between the rows (clamped, the move
+// sound for every tap); Left and Right change the row's value: the volumes
+// by 10 % (the effects' change is heard as a jump), the display, the
+// picture. Jump opens the controls page, switches the display, or leaves by
+// BACK. On the controls page, Jump on a key's row waits for the next key:
+// one already bound to another action, or reserved, is refused with a
+// message; RESET binds the game's own keys. Back (and the pad's B) leaves a
+// page, and Escape always does, whatever it is bound to: while a key is
+// waited for, it only stops waiting. The options page leaves to the menu.
+Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& frame);

@@ -71,7 +71,7 @@ protected:
 
     // What the screens' outcomes are carried out with, as the application
     // hands them down.
-    ScreenServices services() { return {testSoundService(), best, testInput()}; }
+    ScreenServices services() { return {testSoundService(), best, testInput(), testOptions()}; }
 
     // The three screens on this context's plate renderer and font.
     std::unique_ptr<ScreenMachine> newScreens() {

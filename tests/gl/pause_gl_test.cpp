@@ -17,8 +17,6 @@
 
 namespace {
 
-int index(Action a) { return static_cast<int>(a); }
-
 struct Rgb {
     float r, g, b;
 };

@@ -110,23 +110,26 @@ TEST_P(GLMenuScreen, TitleBestAndTheSelectedEntryOverWhiteStars) {
         textBox(ctx, "Vimbrot", 960, 570, 224, true),
         textBox(ctx, "Best 4321", 960, 460, 64, true),
         textBox(ctx, "START", 960, 260, 100, true),
-        textBox(ctx, "EXIT", 960, 120, 100, true),
+        textBox(ctx, "OPTIONS", 960, 160, 72, true),
+        textBox(ctx, "EXIT", 960, 60, 72, true),
     };
-    for (int selection : {0, 1}) {
-        SCOPED_TRACE(selection == 0 ? "START selected" : "EXIT selected");
+    const char* kNames[] = {"start", "options", "exit"};
+    for (int selection : {0, 1, 2}) {
+        SCOPED_TRACE(kNames[selection]);
         menu.selection = selection;
         menu.render(ctx.target(), best.value());
         const Frame frame = readFrame(ctx);
-        saveScreenshot(ctx, "menu_" + std::to_string(ctx.width) + (selection == 0 ? "_start" : "_exit"));
+        saveScreenshot(ctx, "menu_" + std::to_string(ctx.width) + "_" + kNames[selection]);
 
         EXPECT_GT(countIn(frame, boxes[0], kTitle), 3000 * ctx.width / 1920);
         EXPECT_GT(countIn(frame, boxes[1], kMenuBest), 500 * ctx.width / 1920);
-        const Box& chosen = boxes[2 + selection];
-        const Box& other = boxes[3 - selection];
-        EXPECT_GT(countIn(frame, chosen, kSelected), 1000 * ctx.width / 1920);
-        EXPECT_EQ(countIn(frame, chosen, kUnselected), 0);
-        EXPECT_GT(countIn(frame, other, kUnselected), 1000 * ctx.width / 1920);
-        EXPECT_EQ(countIn(frame, other, kSelected), 0);
+        for (int entry = 0; entry < 3; ++entry) {
+            SCOPED_TRACE(kNames[entry]);
+            const Box& box = boxes[static_cast<std::size_t>(2 + entry)];
+            const bool chosen = entry == selection;
+            EXPECT_GT(countIn(frame, box, chosen ? kSelected : kUnselected), 600 * ctx.width / 1920);
+            EXPECT_EQ(countIn(frame, box, chosen ? kUnselected : kSelected), 0);
+        }
 
         // Around the texts only stars: grey to white on black, none missing.
         long lit = 0;

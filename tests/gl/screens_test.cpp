@@ -90,7 +90,7 @@ protected:
     std::unique_ptr<ScreenMachine> screens;
 };
 
-enum class Choice { Stay, Start, Exit };
+enum class Choice { Stay, Start, Options, Exit };
 
 struct MenuCase {
     const char* name;
@@ -108,19 +108,21 @@ void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 const MenuCase kMenuCases[] = {
     {"BackBeforeAnyOtherTap", {Action::Down, Action::Jump, Action::ClearLog, Action::Back}, 0, Choice::Exit, 0, 0, 0,
      {Action::Down, Action::Jump, Action::ClearLog}},
-    {"DownMovesToExit", {Action::Down}, 0, Choice::Stay, 1, 1, 0, {}},
-    {"DownAtExitStaysWithASound", {Action::Down}, 1, Choice::Stay, 1, 1, 0, {}},
+    {"DownMovesToOptions", {Action::Down}, 0, Choice::Stay, 1, 1, 0, {}},
+    {"DownMovesToExit", {Action::Down}, 1, Choice::Stay, 2, 1, 0, {}},
+    {"DownAtExitStaysWithASound", {Action::Down}, 2, Choice::Stay, 2, 1, 0, {}},
     {"UpMovesToStart", {Action::Up}, 1, Choice::Stay, 0, 1, 0, {}},
     {"UpAtStartStaysWithASound", {Action::Up}, 0, Choice::Stay, 0, 1, 0, {}},
     {"DownAndUpCancelWithTwoSounds", {Action::Up, Action::Down}, 0, Choice::Stay, 0, 2, 0, {}},
     {"JumpOnStartStarts", {Action::Jump}, 0, Choice::Start, 0, 0, 1, {}},
-    {"JumpOnExitQuitsSilently", {Action::Jump}, 1, Choice::Exit, 1, 0, 0, {}},
-    {"DownThenJumpInOneFrameQuits", {Action::Jump, Action::Down}, 0, Choice::Exit, 1, 1, 0, {}},
+    {"JumpOnOptionsOpensThem", {Action::Jump}, 1, Choice::Options, 1, 0, 1, {}},
+    {"JumpOnExitQuitsSilently", {Action::Jump}, 2, Choice::Exit, 2, 0, 0, {}},
+    {"DownThenJumpInOneFrameQuits", {Action::Jump, Action::Down}, 1, Choice::Exit, 2, 1, 0, {}},
     {"NoTapStays", {}, 1, Choice::Stay, 1, 0, 0, {}},
     {"PadBackNeverQuitsAndIsDropped", {Action::PadBack}, 0, Choice::Stay, 0, 0, 0, {}},
-    {"PadBackOnExitNeverQuits", {Action::PadBack}, 1, Choice::Stay, 1, 0, 0, {}},
+    {"PadBackOnExitNeverQuits", {Action::PadBack}, 2, Choice::Stay, 2, 0, 0, {}},
     {"PadStartNeverQuitsAndIsDropped", {Action::PadStart}, 0, Choice::Stay, 0, 0, 0, {}},
-    {"PadStartOnExitNeverQuits", {Action::PadStart}, 1, Choice::Stay, 1, 0, 0, {}},
+    {"PadStartOnExitNeverQuits", {Action::PadStart}, 2, Choice::Stay, 2, 0, 0, {}},
     {"SteeringIsNotLookedAt", {Action::Left, Action::Right}, 0, Choice::Stay, 0, 0, 0, {Action::Left, Action::Right}},
 };
 
@@ -135,7 +137,9 @@ TEST_P(GLMenuFrame, ChoiceSelectionSoundsAndTakenTaps) {
     const Outcome outcome = frame();
     EXPECT_EQ(outcome.quit, c.result == Choice::Exit);
     EXPECT_EQ(outcome.newRun, c.result == Choice::Start);
-    EXPECT_EQ(screens->state, c.result == Choice::Start ? ScreenState::Playing : ScreenState::Menu);
+    EXPECT_EQ(screens->state, c.result == Choice::Start     ? ScreenState::Playing
+                              : c.result == Choice::Options ? ScreenState::Options
+                                                            : ScreenState::Menu);
     EXPECT_EQ(screens->menu->selection, c.selectionAfter);
     EXPECT_EQ(sounds.playing(kMenuMoveSound), c.moveSounds);
     EXPECT_EQ(sounds.playing(kSelectSound), c.selectSounds);

@@ -4,12 +4,16 @@
 #include <memory>
 
 #include "game/input.h"
+#include "game/playeroptions.h"
+#include "game/settingswriter.h"
 #include "orvo3d/sound.h"
 
 namespace {
 
 std::unique_ptr<Input> input;
 std::unique_ptr<Lazy<Sound>> sound;
+std::unique_ptr<SettingsWriter> writer;
+std::unique_ptr<PlayerOptions> options;
 
 }  // namespace
 
@@ -19,9 +23,13 @@ Lazy<Sound>& testSoundService() { return *sound; }
 
 Sound& testSound() { return sound->get(); }
 
+PlayerOptions& testOptions() { return *options; }
+
 TestServices::TestServices() {
     input = std::make_unique<Input>();
     sound = std::make_unique<Lazy<Sound>>();
+    writer = std::make_unique<SettingsWriter>();
+    options = std::make_unique<PlayerOptions>(Settings{}, *input, *writer);
 }
 
 TestServices::~TestServices() {
@@ -30,6 +38,8 @@ TestServices::~TestServices() {
     // leaves its Sound to the process exit.
     const char* delay = std::getenv("SDL_DISKAUDIODELAY");
     if (delay != nullptr && std::atol(delay) > 1000 && sound->made() != nullptr) (void)sound.release();
+    options.reset();
+    writer.reset();
     sound.reset();
     input.reset();
 }

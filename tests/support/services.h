@@ -6,6 +6,7 @@
 #include "orvo3d/service.h"
 
 class Input;
+class PlayerOptions;
 class Sound;
 
 // The test process's key table.
@@ -13,6 +14,9 @@ Input& testInput();
 // The test process's sound, started on first use.
 Lazy<Sound>& testSoundService();
 Sound& testSound();
+// The test process's options: the game's own keys and full volumes, their
+// changes kept by a settings writer of its own (in the sandbox's HOME).
+PlayerOptions& testOptions();
 
 // The owners behind them; made by the test entry (test_main) before the
 // tests run and gone before the sandbox is.
