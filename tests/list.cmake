@@ -67,6 +67,7 @@ set(windows_gl_test_sources
 # sound device.
 set(logic_test_sources
   logic/plate_boxes_test.cpp
+  logic/options_rules_test.cpp
   logic/player_physics_test.cpp
   logic/replay_test.cpp
   logic/road_test.cpp

@@ -405,7 +405,9 @@ def _hostile_log(name, prepare, check_after=None, unprivileged=False, full_disk=
             shutil.rmtree(cwd)  # the start-up record went in there; F12 finds it gone
         game.keys.tap("F12")
         game.keys.tap("Down")  # still answering after F12
-        wait_screen(x, game, "EXIT selected after F12", P.EXIT_SELECTED, P.START_PLAIN)
+        wait_screen(x, game, "OPTIONS selected after F12", P.OPTIONS_SELECTED, P.START_PLAIN)
+        game.keys.tap("Down")
+        wait_screen(x, game, "EXIT selected after F12", P.EXIT_SELECTED, P.OPTIONS_PLAIN)
         game.keys.tap("Return")
         code = game.wait_exit()
         if code != 0:
@@ -726,7 +728,9 @@ def _stalled_settings(exe, work, x):
     wait_until("the change of mute to reach its flush", lambda: os.path.exists(reached))
     # The flush is held: the frames go on all the same.
     game.keys.tap("Down")
-    wait_screen(x, game, "EXIT selected while the flush is held", P.EXIT_SELECTED, P.START_PLAIN, timeout=60)
+    wait_screen(x, game, "OPTIONS selected while the flush is held", P.OPTIONS_SELECTED, P.START_PLAIN, timeout=60)
+    game.keys.tap("Down")
+    wait_screen(x, game, "EXIT selected while the flush is held", P.EXIT_SELECTED, P.OPTIONS_PLAIN, timeout=60)
     game.keys.tap("F11")
     wait_until("the window to cover the screen", lambda: x.display.size(game.window) == (x.width, x.height), 60)
     game.keys.tap("F11")
@@ -757,7 +761,9 @@ def _settings_lock_held(exe, work, x):
         wait_menu(x, game)
         game.keys.tap("m")
         game.keys.tap("Down")
-        wait_screen(x, game, "EXIT selected after M", P.EXIT_SELECTED, P.START_PLAIN)
+        wait_screen(x, game, "OPTIONS selected after M", P.OPTIONS_SELECTED, P.START_PLAIN)
+        game.keys.tap("Down")
+        wait_screen(x, game, "EXIT selected after M", P.EXIT_SELECTED, P.OPTIONS_PLAIN)
         game.keys.tap("Return")
         wait_until("the window to close", lambda: x.display.size(game.window) is None or game.proc.poll() is not None)
         code = game.wait_exit(timeout=60)

@@ -212,7 +212,9 @@ def case_toggle(exe, work):
         # The Enter of Alt+Enter confirmed nothing: still the menu, which
         # takes the next key.
         game.keys.tap("Down")
-        wait_until("EXIT selected", game.shows(P.START_PLAIN, P.EXIT_SELECTED))
+        wait_until("OPTIONS selected", game.shows(P.START_PLAIN, P.OPTIONS_SELECTED))
+        game.keys.tap("Down")
+        wait_until("EXIT selected", game.shows(P.OPTIONS_PLAIN, P.EXIT_SELECTED))
         print("  back in the window at %s, still the menu" % (window,), flush=True)
         game.keys.tap("Up")
         wait_until("START selected", game.shows(*MENU))

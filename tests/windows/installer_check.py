@@ -53,7 +53,8 @@ from play_session import rc4  # noqa: E402
 
 TIMEOUT = float(os.environ.get("WINDOWS_E2E_TIMEOUT", "120"))
 SELECTED = S.rgb255(0.5, 0.5, 0.75)
-EXIT_SELECTED = S.Text("EXIT", 960, 120, 100, SELECTED)
+OPTIONS_SELECTED = S.Text("OPTIONS", 960, 160, 72, SELECTED)
+EXIT_SELECTED = S.Text("EXIT", 960, 60, 72, SELECTED)
 GAME_KEY = r"HKCU\SOFTWARE\Orvo\Vimbrot"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 ENTRY = UNINSTALL + r"\Vimbrot"
@@ -200,6 +201,8 @@ def play_to_exit(started_by, logdir, installdir, kept=()):
     stray = sorted(set(os.listdir(installdir)) - INSTALLED - set(kept))
     if stray:
         fail("the game wrote %s beside itself" % stray)
+    keys.tap("Down")
+    wait_for("OPTIONS selected", lambda: S.find_text(display.grab(window), OPTIONS_SELECTED)[0])
     keys.tap("Down")
     wait_for("EXIT selected", lambda: S.find_text(display.grab(window), EXIT_SELECTED)[0])
     keys.tap("Return")

@@ -31,7 +31,8 @@ BEST = S.rgb255(0.12, 0.3, 0.156)
 SELECTED = S.rgb255(0.5, 0.5, 0.75)
 MENU_TITLE = S.Text("Vimbrot", 960, 570, 224, TITLE)
 START_SELECTED = S.Text("START", 960, 260, 100, SELECTED)
-EXIT_SELECTED = S.Text("EXIT", 960, 120, 100, SELECTED)
+OPTIONS_SELECTED = S.Text("OPTIONS", 960, 160, 72, SELECTED)
+EXIT_SELECTED = S.Text("EXIT", 960, 60, 72, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
 PREFIX = b"VIMBROT_DATA_STRUCT_FOR_HIGHSCORE::::"
 KEY_TEXT = b"Rm4x#275816pka=7"
@@ -101,6 +102,8 @@ class Game:
 
     def exit(self):
         self.keys.tap("Down")
+        self.wait("OPTIONS selected", OPTIONS_SELECTED)
+        self.keys.tap("Down")
         self.wait("EXIT selected", EXIT_SELECTED)
         self.keys.tap("Return")
         try:
@@ -132,25 +135,29 @@ def fullscreen_session(exe, work):
     folder = os.path.join(work, "readonly")
     os.makedirs(os.path.join(folder, "message.log"))
     game = Game(exe, folder, ["--fullscreen"])
+    # START, OPTIONS and EXIT in turn, where the 1080-high picture lands on
+    # the 1200-high screen.
+    bands = ((0.55, 0.70), (0.70, 0.795), (0.80, 0.90))
     deadline = time.monotonic() + TIMEOUT
-    pressed = False
+    selected, rgb = 0, None
     while time.monotonic() < deadline:
         if game.proc.poll() is not None:
             fail("the fullscreen game ended (code %d)" % game.proc.returncode)
         rgb = game.display.grab(game.window)
         if rgb is not None and rgb.shape[0] == 1200:
-            start, exit_ = selected_in(rgb, 0.55, 0.72), selected_in(rgb, 0.72, 0.9)
-            if not pressed and start > 500:
-                print("  fullscreen menu on screen, START selected", flush=True)
+            inks = [selected_in(rgb, top, bottom) for top, bottom in bands]
+            if inks[selected] > 300 and sum(inks) - inks[selected] < 50:
+                print("  fullscreen menu: entry %d selected" % selected, flush=True)
+                if selected == 2:
+                    break
+                selected += 1
                 subprocess.run(["xdotool", "key", "Down"], check=True)
-                pressed = True
-            elif pressed and exit_ > 500 and start < 50:
-                print("  Down moved the selection to EXIT without a click", flush=True)
-                break
         time.sleep(0.05)
     else:
-        S.save_png(rgb, os.path.join(work, "last.png"))
-        fail("the fullscreen game did not take the keys (Down pressed: %s)" % pressed)
+        if rgb is not None:
+            S.save_png(rgb, os.path.join(work, "last.png"))
+        fail("the fullscreen game did not take the keys (entry %d selected last)" % (selected - 1))
+    print("  Down moved the selection to EXIT twice without a click", flush=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     try:
         code = game.proc.wait(TIMEOUT)
