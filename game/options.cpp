@@ -79,7 +79,7 @@ void Options::render(const RenderTarget& target, const OptionsView& view) {
         row(i, std::string(kNames[i]) + "  " + (waiting ? "PRESS A KEY" : shownKeyName(key)));
         // The keys that stay, and the pad's, in small beside the row.
         font.drawCentered(alsoText(view, action, key).c_str(), 960.0f,
-                          kFirstRow - kRowStep * static_cast<float>(i) - 20.0f, 16.0f, kValueColor);
+                          kFirstRow - kRowStep * static_cast<float>(i) - 22.0f, 20.0f, kValueColor);
     }
     row(4, "RESET");
     row(5, "BACK");

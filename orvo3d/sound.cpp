@@ -20,6 +20,15 @@ int mixerVolume(float volume) { return static_cast<int>(std::lround(volume * MIX
 
 // Set on the main thread, read by the mixer's thread.
 std::atomic<bool> muted{false};
+// The player's levels in per cent; the music's worker may start the music.
+std::atomic<int> musicLevel{100};
+std::atomic<int> effectsLevel{100};
+
+// A base volume at a level; at 100 % exactly the base.
+float atLevel(float volume, const std::atomic<int>& level) {
+    const int percent = level.load();
+    return percent == 100 ? volume : volume * static_cast<float>(percent) / 100.0f;
+}
 // The gain the mute fade has reached; the mixer's thread alone changes it
 // once the fade is registered.
 float muteGain = 1.0f;
@@ -91,6 +100,13 @@ void Sound::setMuted(bool mute) { muted.store(mute); }
 
 bool Sound::isMuted() { return muted.load(); }
 
+void Sound::setLevels(int musicPercent, int effectsPercent) {
+    musicLevel.store(std::clamp(musicPercent, 0, 100));
+    effectsLevel.store(std::clamp(effectsPercent, 0, 100));
+    // The music playing follows at once, when the mixer is open.
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) Mix_Volume(kMusicChannel, mixerVolume(atLevel(kMusicVolume, musicLevel)));
+}
+
 SoundClip& Sound::load(const char* path) {
     if (path == nullptr) path = "";
     const std::uint32_t key = hashName(path);
@@ -135,7 +151,7 @@ void Sound::play(const char* path) {
         if (channel < 0) return;
         Mix_HaltChannel(channel);
     }
-    start(clip, channel, kEffectVolume);
+    start(clip, channel, atLevel(kEffectVolume, effectsLevel));
 }
 
 void Sound::playMusic(const char* path) {
@@ -144,7 +160,7 @@ void Sound::playMusic(const char* path) {
     clip.looping = true;
     if (!clip.chunk) return;
     Mix_HaltChannel(kMusicChannel);
-    start(clip, kMusicChannel, kMusicVolume);
+    start(clip, kMusicChannel, atLevel(kMusicVolume, musicLevel));
 }
 
 void Sound::start(const SoundClip& clip, int channel, float volume) {

@@ -65,6 +65,12 @@ public:
     static void setMuted(bool muted);
     static bool isMuted();
 
+    // The player's levels of the music and the effects, in per cent of
+    // kMusicVolume and kEffectVolume (0 to 100). The music playing changes at
+    // once; effects started from now on play at the new level. Works before
+    // the engine starts and without one.
+    static void setLevels(int musicPercent, int effectsPercent);
+
     // The cached sound for the path, loaded on first use.
     SoundClip& load(const char* path);
 

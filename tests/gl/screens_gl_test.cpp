@@ -16,6 +16,7 @@
 #include "game/gameover.h"
 #include "game/highscore.h"
 #include "game/menu.h"
+#include "game/options.h"
 #include "game/screenmachine.h"
 #include "gl/frame.h"
 #include "sim/player.h"
@@ -144,6 +145,46 @@ TEST_P(GLMenuScreen, TitleBestAndTheSelectedEntryOverWhiteStars) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GLMenuScreen, testing::ValuesIn(kSizes), sizeName);
+
+class GLOptionsScreen : public SizedGlTest {};
+
+// Both pages in the menu's look: the title, the selected row in the
+// selection's colour, the others in the entries', the values written out.
+TEST_P(GLOptionsScreen, BothPagesShowTheirRowsWithTheSelectedOneHighlighted) {
+    Options options{ctx.font.get()};
+    OptionsView view;
+    view.musicVolume = 70;
+    view.effectsVolume = 100;
+    view.muted = true;
+    view.keys = {{'Q', Action::Left}, {262, Action::Right}, {32, Action::Jump}, {256, Action::Back},
+                 {'A', Action::Left}, {'D', Action::Right}, {'J', Action::Jump}, {257, Action::Jump}};
+    struct Page {
+        OptionsState::Page page;
+        const char* title;
+        std::vector<const char*> rows;
+    } pages[] = {
+        {OptionsState::Page::Options, "Options",
+         {"MUSIC  70%  MUTED", "EFFECTS  100%  MUTED", "DISPLAY  WINDOW", "PICTURE  AUTO", "CONTROLS", "BACK"}},
+        {OptionsState::Page::Controls, "Controls", {"LEFT  Q", "RIGHT  RIGHT", "JUMP  SPACE", "PAUSE  ESCAPE", "RESET", "BACK"}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.title);
+        options.state = {page.page, 1, false, ""};
+        options.render(ctx.target(), view);
+        const Frame frame = readFrame(ctx);
+        saveScreenshot(ctx, std::string("options_") + page.title + "_" + std::to_string(ctx.width));
+        EXPECT_GT(countIn(frame, textBox(ctx, page.title, 960, 640, 150, true), kTitle), 1500 * ctx.width / 1920);
+        for (std::size_t row = 0; row < page.rows.size(); ++row) {
+            SCOPED_TRACE(page.rows[row]);
+            const Box box = textBox(ctx, page.rows[row], 960, 500.0f - 80.0f * static_cast<float>(row), 56, true);
+            const bool selected = row == 1;
+            EXPECT_GT(countIn(frame, box, selected ? kSelected : kUnselected), 150 * ctx.width / 1920);
+            EXPECT_EQ(countIn(frame, box, selected ? kUnselected : kSelected), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GLOptionsScreen, testing::ValuesIn(kSizes), sizeName);
 
 struct BestCase {
     const char* name;
