@@ -297,6 +297,8 @@ void WindowEvents::key(int key, int action, int mods, double time) {
     if (action == GLFW_PRESS) {
         if (commands.pressedKey < 0) commands.pressedKey = key;
         if (key == GLFW_KEY_ESCAPE) ++commands.escapes;
+    } else if (action == GLFW_RELEASE && key == commands.pressedKey) {
+        commands.pressedKeyUp = true;
     }
     if (input.actionOfKey(key) < 0) return;
     if (action == GLFW_PRESS) {

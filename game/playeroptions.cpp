@@ -85,12 +85,7 @@ OptionsView PlayerOptions::view() const {
 void PlayerOptions::bind(const std::array<int, kBoundActions>& bound, int keyDown) {
     keys = bound;
     input.bindKeys(keys, keyDown);
-    const std::array<int, kBoundActions> defaults = defaultBoundKeys();
-    for (int i = 0; i < kBoundActions; ++i) {
-        // The game's own key is kept as no name at all, so that a later
-        // version's default applies.
-        writer.change(kKeySettings[i], keys[i] == defaults[i] ? std::string() : std::string(keyName(keys[i])));
-    }
+    for (int i = 0; i < kBoundActions; ++i) writer.change(kKeySettings[i], std::string(keyName(keys[i])));
 }
 
 void PlayerOptions::carryOut(const Effect& effect, int keyDown) {

@@ -38,7 +38,8 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
         case ScreenState::Options: outcome = options->update(frame, services.options.view()); break;
     }
     services.input.dropTaken(frame.input);
-    carryOut(outcome, frame.commands.pressedKey);
+    // A key bound while it is down makes no tap when it comes up.
+    carryOut(outcome, frame.commands.pressedKeyUp ? -1 : frame.commands.pressedKey);
     render(shown, target);
     return outcome;
 }

@@ -31,6 +31,8 @@ struct FrameCommands {
     // (a GLFW key code, -1 for none): for the options page.
     int escapes = 0;
     int pressedKey = -1;
+    // The pressed key came up again before the frame.
+    bool pressedKeyUp = false;
 };
 
 // One frame as the screens see it: the key table's snapshot (the screen

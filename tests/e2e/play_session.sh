@@ -6,6 +6,8 @@
 # checked on screenshots (play_session.py has the details). Fails too when
 # the game prints a sanitizer report.
 # Usage: play_session.sh <vimbrot executable> <source dir>
+# PLAY_SESSION_SCRIPT names another session of the same kind to run in the
+# same setting (options_session.sh).
 # PLAY_SESSION_SCREEN (default 1920x1200x24) sets the virtual screen, and so
 # the window size; PLAY_SESSION_KEEP=dir keeps the step screenshots there.
 set -euo pipefail
@@ -47,7 +49,7 @@ export XDG_STATE_HOME=$work/home/.local/state
 if [ "$(head -c 2 "$exe")" = '#!' ]; then export PLAY_SESSION_LOG_DIR=$XDG_STATE_HOME/vimbrot; fi
 
 set +e
-"$python" "$here/play_session.py" "$exe" "$src" "$work/shots"
+"$python" "$here/${PLAY_SESSION_SCRIPT:-play_session.py}" "$exe" "$src" "$work/shots"
 rc=$?
 set -e
 

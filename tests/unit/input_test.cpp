@@ -85,6 +85,40 @@ TEST_F(Keys, UnboundKeysAndRepeatsChangeNothing) {
     EXPECT_EQ(input.pending, before.pending);
 }
 
+// The options move Left, Right, Jump and Back to other keys: the new key
+// drives the action, the old one nothing, the other keys stay; a key down
+// while it is bound (the one pressed to bind it) makes no tap coming up.
+TEST_F(Keys, BoundKeysDriveTheirActionsAndTheOldOnesNothing) {
+    input.bindKeys({GLFW_KEY_Q, GLFW_KEY_E, GLFW_KEY_F, GLFW_KEY_P}, GLFW_KEY_Q);
+    EXPECT_TRUE(input.isHeld(Action::Left)) << "Q is down as it is bound";
+    release(GLFW_KEY_Q);
+    EXPECT_FALSE(input.isHeld(Action::Left));
+    EXPECT_EQ(input.pending[static_cast<int>(Action::Left)], 0) << "the binding key's release is no tap";
+
+    const std::pair<int, Action> moved[] = {{GLFW_KEY_Q, Action::Left}, {GLFW_KEY_E, Action::Right},
+                                            {GLFW_KEY_F, Action::Jump}, {GLFW_KEY_P, Action::Back},
+                                            {GLFW_KEY_A, Action::Left}, {GLFW_KEY_ENTER, Action::Jump}};
+    for (auto [key, action] : moved) {
+        SCOPED_TRACE(key);
+        input.pending.fill(0);
+        tap(key);
+        for (int a = 0; a < kActionCount; ++a) {
+            EXPECT_EQ(input.pending[a], a == static_cast<int>(action) ? 3 : 0) << "action " << a;
+        }
+    }
+    input.pending.fill(0);
+    for (int old : {GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_SPACE, GLFW_KEY_ESCAPE}) tap(old);
+    EXPECT_EQ(input.pending, Input{}.pending) << "the old keys are free";
+
+    // Back to the game's own: LEFT steers again, Q does nothing.
+    input.bindKeys(defaultBoundKeys());
+    EXPECT_EQ(input.keyTable.size(), Input{}.keyTable.size());
+    tap(GLFW_KEY_Q);
+    EXPECT_EQ(input.pending, Input{}.pending);
+    tap(GLFW_KEY_LEFT);
+    EXPECT_EQ(input.pending[static_cast<int>(Action::Left)], 3);
+}
+
 TEST_F(Keys, TapsAgeOutAfterReleaseFramesTicks) {
     // With releaseFrames 3, a tap survives two game updates and is gone at the third.
     const std::pair<int, bool> cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {10, false}};
