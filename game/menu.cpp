@@ -34,6 +34,7 @@ void Menu::render(const RenderTarget& target, std::int64_t best) {
     std::snprintf(bestText, sizeof bestText, "Best %lld", static_cast<long long>(best));
     font.drawCentered(bestText, 960.0f, 460.0f, 64.0f, kBestColor);
     font.drawCentered("START", 960.0f, 260.0f, 100.0f, selection == 0 ? kSelectedColor : kEntryColor);
-    font.drawCentered("OPTIONS", 960.0f, 160.0f, 72.0f, selection == 1 ? kSelectedColor : kEntryColor);
-    font.drawCentered("EXIT", 960.0f, 60.0f, 72.0f, selection == 2 ? kSelectedColor : kEntryColor);
+    // Far enough apart that no entry's strokes come near another's.
+    font.drawCentered("OPTIONS", 960.0f, 150.0f, 72.0f, selection == 1 ? kSelectedColor : kEntryColor);
+    font.drawCentered("EXIT", 960.0f, 40.0f, 80.0f, selection == 2 ? kSelectedColor : kEntryColor);
 }

@@ -217,6 +217,8 @@ def case_toggle(exe, work):
         wait_until("EXIT selected", game.shows(P.OPTIONS_PLAIN, P.EXIT_SELECTED))
         print("  back in the window at %s, still the menu" % (window,), flush=True)
         game.keys.tap("Up")
+        wait_until("OPTIONS selected again", game.shows(P.OPTIONS_SELECTED, P.EXIT_PLAIN))
+        game.keys.tap("Up")
         wait_until("START selected", game.shows(*MENU))
         game.quit()
     finally:

@@ -111,8 +111,8 @@ TEST_P(GLMenuScreen, TitleBestAndTheSelectedEntryOverWhiteStars) {
         textBox(ctx, "Vimbrot", 960, 570, 224, true),
         textBox(ctx, "Best 4321", 960, 460, 64, true),
         textBox(ctx, "START", 960, 260, 100, true),
-        textBox(ctx, "OPTIONS", 960, 160, 72, true),
-        textBox(ctx, "EXIT", 960, 60, 72, true),
+        textBox(ctx, "OPTIONS", 960, 150, 72, true),
+        textBox(ctx, "EXIT", 960, 40, 80, true),
     };
     const char* kNames[] = {"start", "options", "exit"};
     for (int selection : {0, 1, 2}) {

@@ -53,8 +53,8 @@ from play_session import rc4  # noqa: E402
 
 TIMEOUT = float(os.environ.get("WINDOWS_E2E_TIMEOUT", "120"))
 SELECTED = S.rgb255(0.5, 0.5, 0.75)
-OPTIONS_SELECTED = S.Text("OPTIONS", 960, 160, 72, SELECTED)
-EXIT_SELECTED = S.Text("EXIT", 960, 60, 72, SELECTED)
+OPTIONS_SELECTED = S.Text("OPTIONS", 960, 150, 72, SELECTED)
+EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
 GAME_KEY = r"HKCU\SOFTWARE\Orvo\Vimbrot"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 ENTRY = UNINSTALL + r"\Vimbrot"

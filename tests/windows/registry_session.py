@@ -31,8 +31,8 @@ BEST = S.rgb255(0.12, 0.3, 0.156)
 SELECTED = S.rgb255(0.5, 0.5, 0.75)
 MENU_TITLE = S.Text("Vimbrot", 960, 570, 224, TITLE)
 START_SELECTED = S.Text("START", 960, 260, 100, SELECTED)
-OPTIONS_SELECTED = S.Text("OPTIONS", 960, 160, 72, SELECTED)
-EXIT_SELECTED = S.Text("EXIT", 960, 60, 72, SELECTED)
+OPTIONS_SELECTED = S.Text("OPTIONS", 960, 150, 72, SELECTED)
+EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
 PREFIX = b"VIMBROT_DATA_STRUCT_FOR_HIGHSCORE::::"
 KEY_TEXT = b"Rm4x#275816pka=7"
@@ -137,7 +137,7 @@ def fullscreen_session(exe, work):
     game = Game(exe, folder, ["--fullscreen"])
     # START, OPTIONS and EXIT in turn, where the 1080-high picture lands on
     # the 1200-high screen.
-    bands = ((0.55, 0.70), (0.70, 0.795), (0.80, 0.90))
+    bands = ((0.55, 0.70), (0.70, 0.795), (0.80, 0.92))
     deadline = time.monotonic() + TIMEOUT
     selected, rgb = 0, None
     while time.monotonic() < deadline:
