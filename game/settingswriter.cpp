@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "orvo3d/log.h"
+#include "platform/settingvalues.h"
 
 namespace {
 
 constexpr const char* kModule = "game/settingswriter";
-constexpr std::array<SettingKey, 2> kKeys = {SettingKey::Fullscreen, SettingKey::Mute};
 
 // A value for each setting, by SettingKey; none for a setting left alone.
-using Changes = std::array<std::optional<bool>, kKeys.size()>;
+using Changes = std::array<std::optional<std::string>, kSettingKeys>;
 
-std::size_t indexOf(SettingKey key) { return key == SettingKey::Fullscreen ? 0 : 1; }
+std::size_t indexOf(SettingKey key) { return static_cast<std::size_t>(key); }
 
 bool anyOf(const Changes& changes) {
-    for (const std::optional<bool>& value : changes) {
+    for (const std::optional<std::string>& value : changes) {
         if (value) return true;
     }
     return false;
@@ -54,11 +54,11 @@ struct SettingsWriter::Worker {
             std::vector<std::string> held;
             {
                 Logger::HoldRecords hold(held);
-                for (SettingKey key : kKeys) {
-                    const std::optional<bool> value = changes[indexOf(key)];
+                for (SettingKey key : SettingValues::kKeys) {
+                    const std::optional<std::string>& value = changes[indexOf(key)];
                     if (!value) continue;
                     try {
-                        const std::string problem = changeSetting(key, std::string_view(*value ? "true" : "false"));
+                        const std::string problem = changeSetting(key, *value);
                         if (!problem.empty()) Logger::error(kModule, __LINE__, "%s", problem.c_str());
                     } catch (const std::exception& error) {
                         Logger::error(kModule, __LINE__, "Failed to keep a setting: %s", error.what());
@@ -86,7 +86,7 @@ SettingsWriter::~SettingsWriter() {
 
 void SettingsWriter::change(SettingKey key, std::string value) {
     std::lock_guard lock(worker->mutex);
-    worker->queued[indexOf(key)] = value == "true";
+    worker->queued[indexOf(key)] = std::move(value);
     if (!worker->thread.joinable()) worker->thread = std::thread(Worker::run, worker);
     worker->wake.notify_one();
 }
@@ -109,13 +109,12 @@ bool SettingsWriter::finish(std::chrono::milliseconds limit) {
         worker->idle.wait_for(lock, limit, [&] { return !anyOf(worker->queued) && !anyOf(worker->writing); });
     // What is still on its way: the latest value of each setting.
     std::string unwritten;
-    for (SettingKey key : kKeys) {
+    for (SettingKey key : SettingValues::kKeys) {
         const std::size_t i = indexOf(key);
-        const std::optional<bool> value = worker->queued[i] ? worker->queued[i] : worker->writing[i];
+        const std::optional<std::string>& value = worker->queued[i] ? worker->queued[i] : worker->writing[i];
         if (!value) continue;
         if (!unwritten.empty()) unwritten += ", ";
-        unwritten += std::string(key == SettingKey::Fullscreen ? "fullscreen" : "mute") + " = " +
-                     (*value ? "true" : "false");
+        unwritten += std::string(SettingValues::fileName(key)) + " = " + *value;
     }
     lock.unlock();
     if (written) {

@@ -25,6 +25,9 @@ public:
     // worker is busy (a slow disk, another game's lock) wait for it, and the
     // latest value of each setting is the one written.
     void change(SettingKey key, std::string value);
+    // A text such as "70" must not turn into a bool (a pointer's conversion
+    // would win over std::string's).
+    void change(SettingKey key, const char* value) { change(key, std::string(value)); }
     void change(SettingKey key, bool value) { change(key, std::string(value ? "true" : "false")); }
 
     // Writes the records of the changes done since the last call, as if they

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/settingvalues.h"
 #include "platform/storenames.h"
 #include "platform/userstore.h"
 
@@ -20,17 +21,9 @@ namespace {
 constexpr const char* kFile = "settings";
 // Beside the file, held by a change from its read to its replace.
 constexpr const char* kLockFile = ".settings.lock";
-// Far more than the two lines and a person's comments ever need; a larger
-// file is not ours.
+// Far more than the settings' lines and a person's comments ever need; a
+// larger file is not ours.
 constexpr std::size_t kMaxFileSize = 65536;
-
-const char* nameOf(SettingKey key) { return key == SettingKey::Fullscreen ? "fullscreen" : "mute"; }
-
-bool Settings::*fieldOf(std::string_view name) {
-    if (name == "fullscreen") return &Settings::fullscreen;
-    if (name == "mute") return &Settings::mute;
-    return nullptr;
-}
 
 std::string_view trimmed(std::string_view text) {
     const std::string_view blanks = " \t\r";
@@ -64,7 +57,6 @@ std::optional<std::string_view> keyOf(std::string_view line) {
 // its default. Returns "" or what is wrong with the first such line (and
 // how many more there are).
 std::string parse(std::string_view text, Settings& settings) {
-    const Settings defaults;
     std::string first;
     int garbled = 0;
     for (int number = 1; !text.empty(); ++number) {
@@ -81,14 +73,12 @@ std::string parse(std::string_view text, Settings& settings) {
         } else {
             const std::string_view key = trimmed(line.substr(0, equals));
             const std::string_view value = trimmed(line.substr(equals + 1));
-            bool Settings::*field = fieldOf(key);
-            if (field == nullptr) {
+            const std::optional<SettingKey> setting = SettingValues::keyNamed(key);
+            if (!setting) {
                 wrong = where + ": unknown setting '" + std::string(key) + "'";
-            } else if (value == "true" || value == "false") {
-                settings.*field = value == "true";
-            } else {
-                settings.*field = defaults.*field;
-                wrong = where + ": the value of " + std::string(key) + " is neither true nor false";
+            } else if (!SettingValues::apply(settings, *setting, value)) {
+                wrong = where + ": the value of " + std::string(key) + " is " +
+                        std::string(SettingValues::notAValue(*setting));
             }
         }
         if (!wrong.empty() && garbled++ == 0) first = wrong;
@@ -100,9 +90,8 @@ std::string parse(std::string_view text, Settings& settings) {
 // `text` with `key` set to `value`: the value of the key's last line is
 // replaced, and nothing else of that line or of any other changes. A key
 // with no line gets one at the end, with the file's own line ending.
-std::string withSetting(const std::string& text, SettingKey key, bool value) {
-    const std::string_view name = nameOf(key);
-    const char* const word = value ? "true" : "false";
+std::string withSetting(const std::string& text, SettingKey key, std::string_view word) {
+    const std::string_view name = SettingValues::fileName(key);
     std::size_t found = std::string::npos;  // where the key's last line starts
     std::size_t length = 0;                 // and its length, without its '\n'
     std::string_view rest = text;
@@ -119,7 +108,7 @@ std::string withSetting(const std::string& text, SettingKey key, bool value) {
         const char* ending = newline != std::string::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
         std::string out = text;
         if (!out.empty() && out.back() != '\n') out += ending;
-        return out + std::string(name) + " = " + word + ending;
+        return out + std::string(name) + " = " + std::string(word) + ending;
     }
     // The value lies between the blanks after '=' and those ending the line;
     // an empty one goes right after the first blanks.
@@ -129,7 +118,7 @@ std::string withSetting(const std::string& text, SettingKey key, bool value) {
     if (start == std::string_view::npos) start = line.size();
     std::size_t end = line.find_last_not_of(" \t\r");
     end = end == std::string_view::npos || end < start ? start : end + 1;
-    return text.substr(0, found + start) + word + text.substr(found + end);
+    return text.substr(0, found + start) + std::string(word) + text.substr(found + end);
 }
 
 // The settings file as a change finds it: the file to replace (a link's
@@ -267,13 +256,14 @@ LoadedSettings loadSettings() {
     return loaded;
 }
 
-std::string settingText(const Settings& settings, SettingKey key) {
-    return (key == SettingKey::Fullscreen ? settings.fullscreen : settings.mute) ? "true" : "false";
-}
-
-std::string changeSetting(SettingKey key, std::string_view valueText) {
-    const bool value = valueText == "true";
-    const std::string change = std::string(nameOf(key)) + " = " + (value ? "true" : "false");
+std::string changeSetting(SettingKey key, std::string_view value) {
+    const std::string change = std::string(SettingValues::fileName(key)) + " = " + std::string(value);
+    // Checked before the file is touched: a value the next start would not
+    // understand is never written.
+    if (!SettingValues::valid(key, value)) {
+        return "Cannot keep " + change + " in the settings: the value is " +
+               std::string(SettingValues::notAValue(key)) + "; nothing is written";
+    }
     const std::string folder = configFolder();
     if (folder.empty()) {
         return "Cannot keep " + change + " in the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path";

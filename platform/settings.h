@@ -71,6 +71,11 @@ std::string settingText(const Settings& settings, SettingKey key);
 // person wrote stays as it was. A file that cannot be read is left as it is.
 // Returns "" or why the setting could not be kept.
 std::string changeSetting(SettingKey key, std::string_view value);
+// A text such as "70" must not turn into a bool (a pointer's conversion
+// would win over the string_view's), nor a bool into a text.
+inline std::string changeSetting(SettingKey key, const char* value) {
+    return changeSetting(key, std::string_view(value));
+}
 inline std::string changeSetting(SettingKey key, bool value) {
     return changeSetting(key, std::string_view(value ? "true" : "false"));
 }

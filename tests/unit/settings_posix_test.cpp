@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,112 @@ TEST_F(SettingsFile, GarbledLinesGiveTheirKeysDefaultsAndOneRecord) {
     }
 }
 
+// Every key a person may write, with values the game keeps.
+TEST_F(SettingsFile, HandWrittenValuesOfEveryKeyAreRead) {
+    writeSettings(
+        "# all of them\n"
+        "fullscreen = true\nmute=true\nmusic = 0\neffects\t=\t70  \npicture = full\npicture_level = 3\n"
+        "key_left = A\nkey_right = KP_6\nkey_jump = SPACE\r\nkey_pause = ABCDEFGHIJKLMNOP\n");
+    const LoadedSettings loaded = loadSettings();
+    EXPECT_EQ(loaded.problem, "");
+    EXPECT_TRUE(loaded.settings.fullscreen);
+    EXPECT_TRUE(loaded.settings.mute);
+    EXPECT_EQ(loaded.settings.musicVolume, 0);
+    EXPECT_EQ(loaded.settings.effectsVolume, 70);
+    EXPECT_EQ(loaded.settings.picture, "full");
+    EXPECT_EQ(loaded.settings.pictureLevel, 3);
+    EXPECT_EQ(loaded.settings.keys, (std::array<std::string, kBoundActions>{"A", "KP_6", "SPACE", "ABCDEFGHIJKLMNOP"}));
+
+    const struct {
+        const char* line;
+        SettingKey key;
+        const char* text;  // as settingText gives it back
+    } cases[] = {
+        {"music = 100", SettingKey::MusicVolume, "100"},  {"music=10", SettingKey::MusicVolume, "10"},
+        {"effects = 0", SettingKey::EffectsVolume, "0"},  {"picture = auto", SettingKey::Picture, "auto"},
+        {"picture = 1", SettingKey::Picture, "1"},        {"picture = 3", SettingKey::Picture, "3"},
+        {"picture_level = 0", SettingKey::PictureLevel, "0"},
+        {"key_left = LEFT", SettingKey::KeyLeft, "LEFT"}, {"key_right = F12", SettingKey::KeyRight, "F12"},
+        {"key_jump = _", SettingKey::KeyJump, "_"},       {"key_pause = P", SettingKey::KeyPause, "P"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeSettings(std::string(c.line) + "\n");
+        const LoadedSettings one = loadSettings();
+        EXPECT_EQ(one.problem, "");
+        EXPECT_EQ(settingText(one.settings, c.key), c.text);
+    }
+}
+
+// A garbled or out-of-range value gives its setting the default, even over
+// a good line of the key before it, and is one ERROR record naming the line
+// and what the value should be; the other settings are read.
+TEST_F(SettingsFile, GarbledValuesOfEveryKeyGiveTheirDefaultAndOneRecord) {
+    const struct {
+        SettingKey key;
+        const char* good;
+        std::string bad;
+        const char* reason;
+    } cases[] = {
+        {SettingKey::MusicVolume, "music = 50", "music = 75", "the value of music is not 0 to 100 in steps of 10"},
+        {SettingKey::MusicVolume, "music = 50", "music = -10", "not 0 to 100"},
+        {SettingKey::MusicVolume, "music = 50", "music = 110", "not 0 to 100"},
+        {SettingKey::MusicVolume, "music = 50", "music = 7x", "not 0 to 100"},
+        {SettingKey::MusicVolume, "music = 50", "music =", "not 0 to 100"},
+        {SettingKey::MusicVolume, "music = 50", "music = 070", "not 0 to 100"},
+        {SettingKey::MusicVolume, "music = 50", "music = +10", "not 0 to 100"},
+        {SettingKey::MusicVolume, "music = 50", "music = 99999999999999999999", "not 0 to 100"},
+        {SettingKey::EffectsVolume, "effects = 0", "effects = 5", "the value of effects is not 0 to 100"},
+        {SettingKey::EffectsVolume, "effects = 0", "effects = 100%", "not 0 to 100"},
+        {SettingKey::Picture, "picture = 2", "picture = Auto", "the value of picture is not auto, full, 1, 2 or 3"},
+        {SettingKey::Picture, "picture = 2", "picture = 0", "not auto, full"},
+        {SettingKey::Picture, "picture = 2", "picture = 4", "not auto, full"},
+        {SettingKey::Picture, "picture = 2", "picture = full auto", "not auto, full"},
+        {SettingKey::PictureLevel, "picture_level = 2", "picture_level = 4",
+         "the value of picture_level is not 0, 1, 2 or 3"},
+        {SettingKey::PictureLevel, "picture_level = 2", "picture_level = -1", "not 0, 1, 2 or 3"},
+        {SettingKey::PictureLevel, "picture_level = 2", "picture_level = 01", "not 0, 1, 2 or 3"},
+        {SettingKey::KeyLeft, "key_left = A", "key_left = a", "the value of key_left is not a key's name"},
+        {SettingKey::KeyRight, "key_right = D", "key_right = PAGE DOWN", "the value of key_right is not"},
+        {SettingKey::KeyJump, "key_jump = W", "key_jump = ABCDEFGHIJKLMNOPQ", "the value of key_jump is not"},
+        {SettingKey::KeyPause, "key_pause = P", "key_pause =", "the value of key_pause is not"},
+        {SettingKey::KeyPause, "key_pause = P", "key_pause = \x1b[31mRED", "the value of key_pause is not"},
+    };
+    const Settings defaults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const std::string text = "fullscreen = true\n" + std::string(c.good) + "\n" + c.bad + "\nmute = true\n";
+        writeSettings(text);
+        clearLog();
+
+        const LoadedSettings loaded = loadSettings();
+        EXPECT_EQ(settingText(loaded.settings, c.key), settingText(defaults, c.key));
+        EXPECT_TRUE(loaded.settings.fullscreen);
+        EXPECT_TRUE(loaded.settings.mute);
+        EXPECT_NE(loaded.problem.find("(line 3: the value of "), std::string::npos) << loaded.problem;
+        EXPECT_NE(loaded.problem.find(c.reason), std::string::npos) << loaded.problem;
+
+        settingsForRun({});
+        const std::string log = readLog();
+        EXPECT_EQ(countOf(log, "ERROR ("), 1) << log;
+        EXPECT_NE(log.find("Some lines of the settings " + file().string() + " are not understood (line 3: "),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(readFile(file()), text) << "reading never changes the file";
+    }
+
+    // Several at once: one record, naming the first and counting the rest.
+    writeSettings("music = 75\npicture = 9\nkey_jump = space\neffects = 40\n");
+    const LoadedSettings several = loadSettings();
+    EXPECT_EQ(several.settings.musicVolume, 100);
+    EXPECT_EQ(several.settings.picture, "auto");
+    EXPECT_EQ(several.settings.keys[static_cast<int>(BoundAction::Jump)], "");
+    EXPECT_EQ(several.settings.effectsVolume, 40);
+    EXPECT_NE(several.problem.find("(line 1: the value of music is not 0 to 100 in steps of 10, and 2 more)"),
+              std::string::npos)
+        << several.problem;
+}
+
 // What cannot be read as the settings (too large, not a regular file, a
 // link to something that is not a regular file of the player's): the
 // defaults, one ERROR record naming the file and why, and the thing as it
@@ -253,7 +360,9 @@ TEST_F(SettingsFile, AReadThatFailsGivesTheDefaultsAndOneRecord) {
         fs::create_symlink(failing, file());
         clearLog();
 
-        Settings run{true, true};
+        Settings run;
+        run.fullscreen = true;
+        run.mute = true;
         ASSERT_NO_THROW(run = settingsForRun({}));
         EXPECT_FALSE(run.fullscreen);
         EXPECT_FALSE(run.mute);
@@ -321,6 +430,93 @@ TEST_F(SettingsFile, AChangeKeepsEveryLineAPersonWrote) {
         EXPECT_EQ(readFile(file()), c.after);
         const Settings read = loadSettings().settings;
         EXPECT_EQ(c.key == SettingKey::Fullscreen ? read.fullscreen : read.mute, c.value);
+    }
+}
+
+// The change of every key rewrites that key's line alone, or adds one; the
+// comments, the other keys' lines, the garbled ones and the spacing stay.
+TEST_F(SettingsFile, AChangeOfEachKeyKeepsTheOtherLinesAndComments) {
+    const std::string before =
+        "# my settings\n"
+        "mute = true\n"
+        "\n"
+        "  music\t=\t30  \n"
+        "# key_jump = UP\n"
+        "picture=2\n"
+        "volume = 11\n"
+        "key_jump = SPACE\r\n"
+        "effects = 75\n";
+    const struct {
+        SettingKey key;
+        const char* value;
+        std::string after;
+    } cases[] = {
+        {SettingKey::Fullscreen, "true", before + "fullscreen = true\n"},
+        {SettingKey::Mute, "false",
+         "# my settings\nmute = false\n\n  music\t=\t30  \n# key_jump = UP\npicture=2\nvolume = 11\n"
+         "key_jump = SPACE\r\neffects = 75\n"},
+        {SettingKey::MusicVolume, "100",
+         "# my settings\nmute = true\n\n  music\t=\t100  \n# key_jump = UP\npicture=2\nvolume = 11\n"
+         "key_jump = SPACE\r\neffects = 75\n"},
+        {SettingKey::EffectsVolume, "70",
+         "# my settings\nmute = true\n\n  music\t=\t30  \n# key_jump = UP\npicture=2\nvolume = 11\n"
+         "key_jump = SPACE\r\neffects = 70\n"},
+        {SettingKey::Picture, "auto",
+         "# my settings\nmute = true\n\n  music\t=\t30  \n# key_jump = UP\npicture=auto\nvolume = 11\n"
+         "key_jump = SPACE\r\neffects = 75\n"},
+        {SettingKey::PictureLevel, "1", before + "picture_level = 1\n"},
+        {SettingKey::KeyLeft, "LEFT", before + "key_left = LEFT\n"},
+        {SettingKey::KeyRight, "RIGHT", before + "key_right = RIGHT\n"},
+        {SettingKey::KeyJump, "UP",
+         "# my settings\nmute = true\n\n  music\t=\t30  \n# key_jump = UP\npicture=2\nvolume = 11\n"
+         "key_jump = UP\r\neffects = 75\n"},
+        {SettingKey::KeyPause, "ESCAPE", before + "key_pause = ESCAPE\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeSettings(before);
+        ASSERT_EQ(changeSetting(c.key, c.value), "");
+        EXPECT_EQ(readFile(file()), c.after);
+        EXPECT_EQ(settingText(loadSettings().settings, c.key), c.value);
+    }
+}
+
+// A text that is not a value of its key is refused before anything is
+// touched: the file stays byte for byte (the very same file), and with no
+// file yet nothing is created, not even the folders or the lock.
+TEST_F(SettingsFile, AnInvalidValueIsRefusedAndNothingIsWritten) {
+    const struct {
+        SettingKey key;
+        std::string value;
+        const char* reason;
+    } cases[] = {
+        {SettingKey::Fullscreen, "yes", "Cannot keep fullscreen = yes in the settings: the value is neither true nor false"},
+        {SettingKey::MusicVolume, "75", "Cannot keep music = 75 in the settings: the value is not 0 to 100 in steps of 10"},
+        {SettingKey::EffectsVolume, "-10", "effects = -10"},
+        {SettingKey::Picture, "4", "picture = 4"},
+        {SettingKey::PictureLevel, "auto", "picture_level = auto"},
+        {SettingKey::KeyJump, "", "key_jump = "},
+        {SettingKey::KeyLeft, "A\nmute = true", "not a key's name"},
+        {SettingKey::KeyPause, std::string("P\0", 2), "not a key's name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        fs::remove_all(home() / ".config");
+        std::string problem = changeSetting(c.key, c.value);
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_NE(problem.find("nothing is written"), std::string::npos) << problem;
+        EXPECT_FALSE(fs::exists(home() / ".config"));
+
+        writeSettings("# mine\nmusic = 30\nkey_left = A\n");
+        struct stat old {};
+        ASSERT_EQ(::stat(file().c_str(), &old), 0);
+        problem = changeSetting(c.key, c.value);
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        struct stat now {};
+        ASSERT_EQ(::stat(file().c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, old.st_ino) << "the file was replaced";
+        EXPECT_EQ(readFile(file()), "# mine\nmusic = 30\nkey_left = A\n");
+        EXPECT_FALSE(fs::exists(folder() / ".settings.lock"));
     }
 }
 

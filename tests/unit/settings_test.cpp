@@ -3,15 +3,70 @@
 // the game's registry key on Windows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/commandline.h"
 #include "platform/settings.h"
 #include "support/sandbox.h"
 
 namespace {
+
+constexpr SettingKey kAllKeys[] = {SettingKey::Fullscreen,    SettingKey::Mute,    SettingKey::MusicVolume,
+                                   SettingKey::EffectsVolume, SettingKey::Picture, SettingKey::PictureLevel,
+                                   SettingKey::KeyLeft,       SettingKey::KeyRight, SettingKey::KeyJump,
+                                   SettingKey::KeyPause};
+
+// Each key's values: those it keeps, and texts that are none of them
+// (garbled or out of range).
+struct KeyValues {
+    SettingKey key;
+    std::vector<std::string> good;
+    std::vector<std::string> bad;
+};
+
+std::vector<KeyValues> keyValues() {
+    const std::vector<std::string> volumes = {"0", "10", "50", "70", "100"};
+    const std::vector<std::string> badVolumes = {"75", "-10", "110", "7x", "", "070", "+10", "1000", "5", "100.0"};
+    const std::vector<std::string> keyNames = {"LEFT", "A", "SPACE", "F12", "KP_0", "_", "ABCDEFGHIJKLMNOP"};
+    const std::vector<std::string> badKeyNames = {"", "left", "SPACE BAR", "ABCDEFGHIJKLMNOPQ", "LEFT-",
+                                                  "\xc3\x89" /* not A-Z */, "A\n"};
+    return {
+        {SettingKey::Fullscreen, {"true", "false"}, {"TRUE", "1", "yes", "", "true false"}},
+        {SettingKey::Mute, {"true", "false"}, {"False", "0", "no", ""}},
+        {SettingKey::MusicVolume, volumes, badVolumes},
+        {SettingKey::EffectsVolume, volumes, badVolumes},
+        {SettingKey::Picture, {"auto", "full", "1", "2", "3"}, {"Auto", "FULL", "0", "4", "", "low", "01"}},
+        {SettingKey::PictureLevel, {"0", "1", "2", "3"}, {"4", "-1", "01", "x", "", "auto", "1.5"}},
+        {SettingKey::KeyLeft, keyNames, badKeyNames},
+        {SettingKey::KeyRight, keyNames, badKeyNames},
+        {SettingKey::KeyJump, keyNames, badKeyNames},
+        {SettingKey::KeyPause, keyNames, badKeyNames},
+    };
+}
+
+Settings remembered(bool fullscreen, bool mute) {
+    Settings s;
+    s.fullscreen = fullscreen;
+    s.mute = mute;
+    return s;
+}
+
+// Settings where every value differs from its default.
+Settings unusual() {
+    Settings s;
+    s.fullscreen = true;
+    s.mute = true;
+    s.musicVolume = 30;
+    s.effectsVolume = 0;
+    s.picture = "2";
+    s.pictureLevel = 3;
+    s.keys = {"A", "D", "W", "P"};
+    return s;
+}
 
 // Every test starts with nothing remembered and an empty log, so the tests
 // also pass when run in one process (as the Windows tree runs them).
@@ -80,6 +135,90 @@ TEST_F(SettingsTest, AChangeLeavesTheOtherSettingAsItWas) {
     EXPECT_EQ(loaded.problem, "");
 }
 
+// Every value of every key reads back as the same text, and each change
+// leaves the nine other settings as they were.
+TEST_F(SettingsTest, EveryValueOfEveryKeyReadsBackAndLeavesTheOthers) {
+    const Settings before = unusual();
+    for (SettingKey key : kAllKeys) ASSERT_EQ(changeSetting(key, settingText(before, key)), "");
+    for (const KeyValues& values : keyValues()) {
+        for (const std::string& value : values.good) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(values.key)) + " = " + value);
+            ASSERT_EQ(changeSetting(values.key, value), "");
+            const LoadedSettings loaded = loadSettings();
+            EXPECT_EQ(loaded.problem, "");
+            EXPECT_EQ(settingText(loaded.settings, values.key), value);
+            for (SettingKey other : kAllKeys) {
+                if (other != values.key) {
+                    EXPECT_EQ(settingText(loaded.settings, other), settingText(before, other));
+                }
+            }
+        }
+        // Back to the unusual value, so the next key's check sees it.
+        ASSERT_EQ(changeSetting(values.key, settingText(before, values.key)), "");
+    }
+    EXPECT_EQ(readLog(), "");
+}
+
+// The fields behind the texts: a number is a number, a key's name lands on
+// its action.
+TEST_F(SettingsTest, TheTextsLandInTheirFields) {
+    ASSERT_EQ(changeSetting(SettingKey::MusicVolume, "30"), "");
+    ASSERT_EQ(changeSetting(SettingKey::EffectsVolume, "0"), "");
+    ASSERT_EQ(changeSetting(SettingKey::Picture, "full"), "");
+    ASSERT_EQ(changeSetting(SettingKey::PictureLevel, "2"), "");
+    ASSERT_EQ(changeSetting(SettingKey::KeyLeft, "J"), "");
+    ASSERT_EQ(changeSetting(SettingKey::KeyRight, "L"), "");
+    ASSERT_EQ(changeSetting(SettingKey::KeyJump, "SPACE"), "");
+    ASSERT_EQ(changeSetting(SettingKey::KeyPause, "ESCAPE"), "");
+    const Settings s = loadSettings().settings;
+    EXPECT_FALSE(s.fullscreen);
+    EXPECT_FALSE(s.mute);
+    EXPECT_EQ(s.musicVolume, 30);
+    EXPECT_EQ(s.effectsVolume, 0);
+    EXPECT_EQ(s.picture, "full");
+    EXPECT_EQ(s.pictureLevel, 2);
+    EXPECT_EQ(s.keys, (std::array<std::string, kBoundActions>{"J", "L", "SPACE", "ESCAPE"}));
+}
+
+TEST_F(SettingsTest, TheDefaultsAndTheirTexts) {
+    const Settings defaults;
+    const std::string texts[] = {"false", "false", "100", "100", "auto", "0", "", "", "", ""};
+    for (SettingKey key : kAllKeys) {
+        EXPECT_EQ(settingText(defaults, key), texts[static_cast<int>(key)]) << static_cast<int>(key);
+    }
+    const Settings s = unusual();
+    const std::string unusualTexts[] = {"true", "true", "30", "0", "2", "3", "A", "D", "W", "P"};
+    for (SettingKey key : kAllKeys) {
+        EXPECT_EQ(settingText(s, key), unusualTexts[static_cast<int>(key)]) << static_cast<int>(key);
+    }
+}
+
+// A text that is not a value of its key is refused with a reason naming the
+// key, and nothing is written: the value remembered before stays.
+TEST_F(SettingsTest, AValueThatIsNotOneOfTheKeysIsRefused) {
+    const Settings before = unusual();
+    for (SettingKey key : kAllKeys) ASSERT_EQ(changeSetting(key, settingText(before, key)), "");
+    for (const KeyValues& values : keyValues()) {
+        for (const std::string& value : values.bad) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(values.key)) + " = '" + value + "'");
+            const std::string problem = changeSetting(values.key, value);
+            EXPECT_NE(problem.find("nothing is written"), std::string::npos) << problem;
+            const LoadedSettings loaded = loadSettings();
+            EXPECT_EQ(loaded.problem, "");
+            for (SettingKey key : kAllKeys) EXPECT_EQ(settingText(loaded.settings, key), settingText(before, key));
+        }
+    }
+}
+
+TEST_F(SettingsTest, NothingIsKeptOfARefusedFirstChange) {
+    EXPECT_NE(changeSetting(SettingKey::MusicVolume, "75"), "");
+    EXPECT_NE(changeSetting(SettingKey::KeyJump, ""), "");
+    const LoadedSettings loaded = loadSettings();
+    EXPECT_EQ(loaded.problem, "");
+    EXPECT_EQ(loaded.settings.musicVolume, 100);
+    EXPECT_EQ(loaded.settings.keys[static_cast<int>(BoundAction::Jump)], "");
+}
+
 TEST_F(SettingsTest, TheCommandLineWinsForTheRunAndIsNotSaved) {
     using O = std::optional<bool>;
     const struct {
@@ -87,9 +226,9 @@ TEST_F(SettingsTest, TheCommandLineWinsForTheRunAndIsNotSaved) {
         O fullscreen, mute;
         bool wantFullscreen, wantMute;
     } cases[] = {
-        {Settings{true, true}, std::nullopt, std::nullopt, true, true},
-        {Settings{true, true}, false, std::nullopt, false, true},  // --windowed
-        {Settings{false, false}, true, true, true, true},          // --fullscreen --mute
+        {remembered(true, true), std::nullopt, std::nullopt, true, true},
+        {remembered(true, true), false, std::nullopt, false, true},  // --windowed
+        {remembered(false, false), true, true, true, true},      // --fullscreen --mute
         {std::nullopt, true, std::nullopt, true, false},
     };
     for (const auto& c : cases) {

@@ -114,6 +114,52 @@ TEST_F(SettingsWriterTest, ChangesWhileTheLockIsHeldWaitForNothingAndLandOnceItG
     EXPECT_EQ(readLog(), "");
 }
 
+// Texts of every kind queued while the lock is held: the latest of each
+// setting is the one written, each on its own line, the file's own lines
+// kept; a string literal is a text, not a bool.
+TEST_F(SettingsWriterTest, TheLatestTextOfEachSettingWins) {
+    fs::create_directories(folder());
+    writeFile(file(), "# mine\nmusic = 40\nkey_jump = W\n");
+    HeldLock other;
+    ASSERT_TRUE(other.held());
+    SettingsWriter writer;
+    {
+        Watchdog watchdog(other);
+        writer.change(SettingKey::MusicVolume, "10");
+        writer.change(SettingKey::KeyJump, std::string("SPACE"));
+        writer.change(SettingKey::MusicVolume, std::string("20"));
+        writer.change(SettingKey::Picture, "full");
+        writer.change(SettingKey::MusicVolume, "70");
+        writer.change(SettingKey::KeyJump, "UP");
+        writer.change(SettingKey::Mute, true);
+        writer.change(SettingKey::PictureLevel, "2");
+        watchdog.cameBack();
+        EXPECT_FALSE(watchdog.callerWaited()) << "the caller waited for the lock";
+    }
+    EXPECT_EQ(readFile(file()), "# mine\nmusic = 40\nkey_jump = W\n");
+
+    other.release();
+    EXPECT_TRUE(writer.finish(std::chrono::seconds(60)));
+    EXPECT_EQ(readFile(file()), "# mine\nmusic = 70\nkey_jump = UP\nmute = true\npicture = full\npicture_level = 2\n");
+    const Settings read = loadSettings().settings;
+    EXPECT_EQ(read.musicVolume, 70);
+    EXPECT_EQ(read.keys[static_cast<int>(BoundAction::Jump)], "UP");
+    EXPECT_EQ(readLog(), "");
+}
+
+// A value the settings refuse is one record, written by collect(), and the
+// other changes of the same batch are still written.
+TEST_F(SettingsWriterTest, ARefusedValueIsOneRecordAndTheOthersAreWritten) {
+    SettingsWriter writer;
+    writer.change(SettingKey::MusicVolume, "75");
+    writer.change(SettingKey::EffectsVolume, "30");
+    ASSERT_TRUE(writer.finish(std::chrono::seconds(60)));
+    const std::string log = readLog();
+    EXPECT_EQ(countOf(log, "ERROR ("), 1) << log;
+    EXPECT_NE(log.find("Cannot keep music = 75 in the settings"), std::string::npos) << log;
+    EXPECT_EQ(readFile(file()), "effects = 30\n");
+}
+
 // Leaving while the lock stays held: the way out waits its time, then one
 // record names what could not be written; the file is untouched.
 TEST_F(SettingsWriterTest, LeavingWhileTheLockStaysHeldWaitsItsTimeAndLeavesOneRecord) {
@@ -139,6 +185,39 @@ TEST_F(SettingsWriterTest, LeavingWhileTheLockStaysHeldWaitsItsTimeAndLeavesOneR
               std::string::npos)
         << log;
     EXPECT_EQ(readFile(file()), "fullscreen = false\n");
+}
+
+// Leaving with texts of several settings unwritten: the record names each
+// latest text.
+TEST_F(SettingsWriterTest, TheRecordOfWhatWasNotWrittenNamesTheLatestTexts) {
+    fs::create_directories(folder());
+    writeFile(file(), "# mine\n");
+    HeldLock other;
+    ASSERT_TRUE(other.held());
+    {
+        SettingsWriter writer;
+        writer.change(SettingKey::KeyPause, "P");
+        writer.change(SettingKey::MusicVolume, "30");
+        writer.change(SettingKey::KeyPause, "ESCAPE");
+        EXPECT_FALSE(writer.finish(std::chrono::milliseconds(100)));
+    }
+    const std::string log = readLog();
+    EXPECT_EQ(countOf(log, "ERROR ("), 1) << log;
+    EXPECT_NE(log.find("Settings not saved (music = 30, key_pause = ESCAPE): "), std::string::npos) << log;
+    EXPECT_EQ(readFile(file()), "# mine\n");
+
+    // The worker outlives the writer and lands its changes once the lock
+    // goes; waited for here, so that it cannot write into a later test.
+    other.release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    Settings read;
+    do {
+        std::this_thread::yield();
+        read = loadSettings().settings;
+    } while ((read.musicVolume != 30 || read.keys[static_cast<int>(BoundAction::Pause)] != "ESCAPE") &&
+             std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(read.musicVolume, 30);
+    EXPECT_EQ(read.keys[static_cast<int>(BoundAction::Pause)], "ESCAPE");
 }
 
 // A change the platform refuses (a FIFO where the file goes) is one record,
