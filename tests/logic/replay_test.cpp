@@ -105,6 +105,8 @@ const char* kindName(EventKind kind) {
         case EventKind::Lost: return "Lost";
         case EventKind::RunEnded: return "RunEnded";
         case EventKind::Resumed: return "Resumed";
+        case EventKind::PauseMoved: return "PauseMoved";
+        case EventKind::GaveUp: return "GaveUp";
     }
     return "?";
 }
