@@ -149,8 +149,9 @@ def find_window(name, timeout, alive=lambda: True, poll=0.02):
 
 # Horizontal extent (min x, max x) of each glyph's strokes on its 8-unit grid;
 # every glyph spans the whole cell height.
-GLYPH_X = {c: (0.0, 8.0) for c in "02356789ABCDEGMOPRSTUVX"}
-GLYPH_X.update({"1": (2.5, 4.5), "4": (1.0, 8.0), "I": (3.5, 4.5)})
+# ('-' spans only the middle of the cell; it is never written alone.)
+GLYPH_X = {c: (0.0, 8.0) for c in "02356789ABCDEFGHKLMNOPQRSTUVWXYZ%"}
+GLYPH_X.update({"1": (2.5, 4.5), "4": (1.0, 8.0), "I": (3.5, 4.5), "J": (0.0, 7.0), "-": (1.0, 7.0)})
 VIRTUAL_W, VIRTUAL_H = 1920.0, 864.0
 
 
