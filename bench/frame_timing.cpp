@@ -5,8 +5,11 @@
 // time per frame, the time from process start to the first frame on screen
 // and the peak resident memory.
 //
-// Usage: vimbrot_frame_timing [--frames N] [--window WxH]
-// Without --window the size follows the monitor, as in the game. Runs in a
+// Usage: vimbrot_frame_timing [--frames N] [--window WxH] [--hashes FILE]
+// Without --window the size follows the monitor, as in the game. --hashes
+// writes a hash of every frame's pixels (menu, play and game over alike) to
+// FILE, one line a frame, so that two builds can be shown to draw the very
+// same frames; reading the pixels back slows the frames it times. Runs in a
 // temporary working directory and HOME, so the user's files are not touched.
 // The game's launcher starts it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1;
 // set the same to time a start as players see it.
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +90,27 @@ double cpuSeconds(int who) {
     getrusage(who, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// FNV-1a over the window's pixels as the frame left them, before its swap.
+std::uint64_t frameHash(int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : pixels) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+const char* stateName(ScreenState state) {
+    switch (state) {
+        case ScreenState::Menu: return "menu";
+        case ScreenState::GameOver: return "gameover";
+        case ScreenState::Playing: return "playing";
+    }
+    return "?";
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -195,15 +220,25 @@ int main(int argc, char** argv) {
 
     int frames = 400;
     int forcedWidth = 0, forcedHeight = 0;
+    const char* hashesPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--hashes") == 0 && i + 1 < argc) {
+            hashesPath = argv[++i];
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc &&
                    std::sscanf(argv[++i], "%dx%d", &forcedWidth, &forcedHeight) == 2) {
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--window WxH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--window WxH] [--hashes FILE]\n", argv[0]);
             return 64;
         }
+    }
+
+    // Opened before the sandbox moves the working directory.
+    std::FILE* hashes = nullptr;
+    if (hashesPath != nullptr && (hashes = std::fopen(hashesPath, "w")) == nullptr) {
+        std::fprintf(stderr, "frame timing: cannot write %s\n", hashesPath);
+        return 3;
     }
 
     std::filesystem::path sandbox;
@@ -258,6 +293,7 @@ int main(int argc, char** argv) {
     // commands and input collected, the screen that is on updating and
     // drawing into the frame's target, the picture presented.
     const float dt = frameStep(1.0 / 60.0 + static_cast<double>(0.001f));
+    int hashedFrames = 0;
     auto runFrame = [&](float step) {
         glfwPollEvents();
         pollGamepads(*input, pads, glfwGetTime());
@@ -265,8 +301,13 @@ int main(int argc, char** argv) {
         if (input->takeInterruption()) screens->interrupt();
         const RenderTarget target = display->beginFrame(commands.displayToggles);
         FrameInput frame = collectFrame(*input, screens->state, step, commands);
+        const ScreenState shown = screens->state;
         const Outcome outcome = screens->frame(frame, target);
         display->endFrame();
+        if (hashes != nullptr) {
+            std::fprintf(hashes, "%d %s %016llx\n", hashedFrames++, stateName(shown),
+                         static_cast<unsigned long long>(frameHash(size.width, size.height)));
+        }
         return outcome;
     };
 
@@ -370,6 +411,10 @@ int main(int argc, char** argv) {
                 (musicStarted - screensBuilt) * 1000.0, (firstFrame - musicStarted) * 1000.0);
     std::printf("peak memory         %.1f MiB (ru_maxrss)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
 
+    if (hashes != nullptr) {
+        std::fclose(hashes);
+        std::printf("frame hashes        %d frames\n", hashedFrames);
+    }
     std::error_code noLog;
     auto logSize = std::filesystem::file_size(sandbox / "message.log", noLog);
     std::printf("message.log         %s\n", noLog ? "empty (no records)" : (std::to_string(logSize) + " bytes").c_str());
