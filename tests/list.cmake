@@ -66,6 +66,7 @@ set(windows_gl_test_sources
 # The simulation's tests and the screens' rules: no display, no HOME, no
 # sound device.
 set(logic_test_sources
+  logic/picture_controller_test.cpp
   logic/plate_boxes_test.cpp
   logic/player_physics_test.cpp
   logic/replay_test.cpp
