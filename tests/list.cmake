@@ -48,6 +48,7 @@ set(gl_test_sources
   gl/font_gl_test.cpp
   gl/frame_wait_test.cpp
   gl/pause_gl_test.cpp
+  gl/picture_gl_test.cpp
   gl/plate_test.cpp
   gl/presenter_test.cpp
   gl/player_test.cpp
