@@ -493,7 +493,7 @@ int main(int argc, char** argv) {
         }
         std::printf("\n  level changes     %zu", levelChanges.size());
         for (std::size_t i = 0; i < levelChanges.size(); ++i) {
-            std::printf("%s%d", i == 0 ? " (before frames " : ", ", levelChanges[i]);
+            std::printf("%s%d", i == 0 ? " (from frames " : ", ", levelChanges[i]);
         }
         const std::optional<int> settled = screens->picture.settledLevel();
         std::printf("%s; settled on %s\n", levelChanges.empty() ? "" : ")",
