@@ -21,6 +21,14 @@ int scaled(int side, float scale) {
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(side) * static_cast<double>(scale))));
 }
 
+// The errors of calls GL refused while a target was being made belong to
+// that failure's record, not to the next draw's check. (A lost context
+// keeps answering with an error: a few are taken, not all.)
+void dropGlErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 }  // namespace
 
 // Render passes.
@@ -166,9 +174,7 @@ bool Game::prepare(const PictureLevel& level, const RenderTarget& target) {
         const int sheetWidth = scaled(width, level.backgroundScale);
         stars->prepareSheet(1.0f, sheetWidth, sheetWidth, scaled(height, level.backgroundScale));
     } catch (const Orvo3D::LoggedException&) {
-        // The refused calls' errors are this record's, not a later draw's.
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        dropGlErrors();
         Logger::error(kModule, __LINE__, "A lower picture level cannot be drawn (%d x %d, %d sample%s); the game is "
                       "drawn in full from now on", width, height, level.samples, level.samples == 1 ? "" : "s");
         scene.reset();
@@ -183,6 +189,7 @@ bool Game::resizeShadowMap(int size) {
     GlFramebuffer framebuffer;
     GlTexture texture;
     if (!createShadowMap(framebuffer, texture, size)) {
+        dropGlErrors();
         Logger::error(kModule, __LINE__, "Failed to set up a shadow map of %d x %d; the one of %d x %d is kept", size,
                       size, shadowMapSize, shadowMapSize);
         return false;
