@@ -1,12 +1,21 @@
 // Frame-timing harness: the game's own window, context, services and screen
 // machine, put together as the application does, then a few hundred frames
-// of real play with scripted keys. Prints the median and 99th-percentile
-// frame time (the screens' update and render + swap + glFinish), the CPU
-// time per frame, the time from process start to the first frame on screen
-// and the peak resident memory.
+// of real play with scripted keys. Prints the median, 95th and 99th
+// percentile frame time (the screens' update and render + swap + glFinish),
+// the picture levels the run was drawn at, the CPU time per frame, the time
+// from process start to the first frame on screen and the peak resident
+// memory.
 //
-// Usage: vimbrot_frame_timing [--frames N] [--window WxH]
-// Without --window the size follows the monitor, as in the game. Runs in a
+// Usage: vimbrot_frame_timing [--frames N] [--window WxH] [--picture P]
+//                             [--hashes FILE] [--mae]
+// Without --window the size follows the monitor, as in the game. --picture
+// is the player's choice of picture: auto (the game's default), full, or a
+// lower level's number. --hashes writes a hash of every frame's pixels
+// (menu, play and game over alike) to FILE, one line a frame, so that two
+// builds can be shown to draw the very same frames; reading the pixels back
+// slows the frames it times. --mae draws a few frames of the run again at
+// every level and prints how far each level's picture is from the full one
+// (the mean absolute difference of the colour channels, 0 to 255). Runs in a
 // temporary working directory and HOME, so the user's files are not touched.
 // The game's launcher starts it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1;
 // set the same to time a start as players see it.
@@ -16,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +33,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <stb_image_write.h>
 
 #include "game/bestscore.h"
 #include "game/displaymode.h"
@@ -36,6 +49,7 @@
 #include "game/input.h"
 #include "game/mainloop.h"
 #include "game/padmappings.h"
+#include "game/picture.h"
 #include "game/plate.h"
 #include "game/playeroptions.h"
 #include "game/settingswriter.h"
@@ -88,6 +102,46 @@ double cpuSeconds(int who) {
     getrusage(who, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// FNV-1a over the window's pixels as the frame left them, before its swap.
+std::uint64_t frameHash(int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : pixels) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// RGB of the window's pixels as the frame left them, rows bottom-up.
+std::vector<unsigned char> windowPixels(int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// A PNG into $VIMBROT_SCREENSHOTS, when that is set, for looking at by eye.
+void savePicture(const std::vector<unsigned char>& rgb, int width, int height, const std::string& name) {
+    const char* dir = std::getenv("VIMBROT_SCREENSHOTS");
+    if (dir == nullptr || dir[0] == '\0') return;
+    std::filesystem::create_directories(dir);
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png((std::filesystem::path(dir) / (name + ".png")).c_str(), width, height, 3, rgb.data(), width * 3);
+}
+
+const char* stateName(ScreenState state) {
+    switch (state) {
+        case ScreenState::Menu: return "menu";
+        case ScreenState::GameOver: return "gameover";
+        case ScreenState::Playing: return "playing";
+    }
+    return "?";
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -197,15 +251,36 @@ int main(int argc, char** argv) {
 
     int frames = 400;
     int forcedWidth = 0, forcedHeight = 0;
+    const char* hashesPath = nullptr;
+    PictureChoice choice = PictureChoice::Auto;
+    bool mae = false;
     for (int i = 1; i < argc; ++i) {
+        std::optional<PictureChoice> chosen;
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--hashes") == 0 && i + 1 < argc) {
+            hashesPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc &&
+                   (chosen = parsePictureChoice(argv[i + 1]))) {
+            choice = *chosen;
+            ++i;
+        } else if (std::strcmp(argv[i], "--mae") == 0) {
+            mae = true;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc &&
                    std::sscanf(argv[++i], "%dx%d", &forcedWidth, &forcedHeight) == 2) {
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--window WxH]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--frames N] [--window WxH] [--picture auto|full|1-%d] [--hashes FILE] [--mae]\n",
+                         argv[0], kLowestPicture);
             return 64;
         }
+    }
+
+    // Opened before the sandbox moves the working directory.
+    std::FILE* hashes = nullptr;
+    if (hashesPath != nullptr && (hashes = std::fopen(hashesPath, "w")) == nullptr) {
+        std::fprintf(stderr, "frame timing: cannot write %s\n", hashesPath);
+        return 3;
     }
 
     std::filesystem::path sandbox;
@@ -253,6 +328,7 @@ int main(int argc, char** argv) {
     auto screens =
         std::make_unique<ScreenMachine>(ScreenServices{*sound, *best, *input, *options}, *plates, *font, loader->models());
     const double screensBuilt = now();
+    screens->picture = PictureController(choice);
     // As in the game, the music starts here when its decoding is done, or
     // after a later frame.
     loader->startMusicWhenDecoded();
@@ -262,6 +338,7 @@ int main(int argc, char** argv) {
     // commands and input collected, the screen that is on updating and
     // drawing into the frame's target, the picture presented.
     const float dt = frameStep(1.0 / 60.0 + static_cast<double>(0.001f));
+    int hashedFrames = 0;
     auto runFrame = [&](float step) {
         glfwPollEvents();
         pollGamepads(*input, pads, glfwGetTime());
@@ -269,8 +346,13 @@ int main(int argc, char** argv) {
         if (input->takeInterruption()) screens->interrupt();
         const RenderTarget target = display->beginFrame(commands.displayToggles);
         FrameInput frame = collectFrame(*input, screens->state, step, commands);
+        const ScreenState shown = screens->state;
         const Outcome outcome = screens->frame(frame, target);
         display->endFrame();
+        if (hashes != nullptr) {
+            std::fprintf(hashes, "%d %s %016llx\n", hashedFrames++, stateName(shown),
+                         static_cast<unsigned long long>(frameHash(size.width, size.height)));
+        }
         return outcome;
     };
 
@@ -286,9 +368,38 @@ int main(int argc, char** argv) {
     // so that every machine plays the same frames. Only the frames of a run
     // are timed: the pilot passes the game-over screen and the menu with a
     // tap each, untimed.
+    // The same frame of play drawn at every level, read back and held
+    // against the full picture.
+    std::vector<double> frameTimes, screenTimes, swapTimes;
+    std::vector<double> maeSums(kPictureLevelCount, 0.0);
+    int maeCount = 0;
+    const std::vector<std::size_t> maeFrames = {static_cast<std::size_t>(frames) / 4,
+                                                static_cast<std::size_t>(frames) / 2,
+                                                static_cast<std::size_t>(frames) * 3 / 4};
+    auto compareLevels = [&] {
+        std::vector<std::vector<unsigned char>> pictures;
+        for (int level = 0; level < kPictureLevelCount; ++level) {
+            const RenderTarget target = display->beginFrame(0);
+            screens->game->render(target, pictureLevel(level));
+            display->endFrame();
+            glFinish();
+            pictures.push_back(windowPixels(size.width, size.height));
+            savePicture(pictures.back(), size.width, size.height,
+                        "level" + std::to_string(level) + "_frame" + std::to_string(frameTimes.size()));
+        }
+        for (int level = 0; level < kPictureLevelCount; ++level) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+                sum += std::abs(static_cast<int>(pictures[level][i]) - static_cast<int>(pictures[0][i]));
+            }
+            maeSums[static_cast<std::size_t>(level)] += sum / static_cast<double>(pictures[0].size());
+        }
+        ++maeCount;
+    };
+
     Pilot pilot(window);
     int runs = 0;
-    std::vector<double> frameTimes, screenTimes, swapTimes;
+    std::vector<int> levels, levelChanges;
     frameTimes.reserve(static_cast<std::size_t>(frames));
     std::int64_t bestDistance = 0;
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
@@ -313,6 +424,7 @@ int main(int argc, char** argv) {
             }
             glfwSwapBuffers(window);
             glFinish();
+            screens->frameDone(now() - begin);
             untimed += now() - begin;
             untimedCpu += cpuSeconds(RUSAGE_SELF) - cpuBegin;
             untimedThreadCpu += cpuSeconds(RUSAGE_THREAD) - threadCpuBegin;
@@ -323,12 +435,19 @@ int main(int argc, char** argv) {
         // glFinish after the screens separates drawing from presenting; the
         // software renderer would finish the drawing in the swap anyway.
         const double begin = now();
+        const int level = screens->picture.level();
         runFrame(dt);
         glFinish();
         const double drawn = now();
         glfwSwapBuffers(window);
         glFinish();
         const double end = now();
+        screens->frameDone(end - begin);
+        if (screens->picture.level() != level) levelChanges.push_back(static_cast<int>(frameTimes.size()) + 1);
+        levels.push_back(level);
+        if (mae && std::find(maeFrames.begin(), maeFrames.end(), frameTimes.size()) != maeFrames.end()) {
+            compareLevels();
+        }
         loader->startMusicWhenDecoded();
         best->collect();
         frameTimes.push_back(end - begin);
@@ -356,6 +475,7 @@ int main(int argc, char** argv) {
         std::printf("frames played       %zu (%d run%s, best distance %lld, step %.4f s)\n", frameTimes.size(), runs,
                     runs == 1 ? "" : "s", static_cast<long long>(bestDistance), static_cast<double>(dt));
         std::printf("frame time median   %.1f ms\n", percentile(frameTimes, 0.5) * 1000.0);
+        std::printf("frame time p95      %.1f ms\n", percentile(frameTimes, 0.95) * 1000.0);
         std::printf("frame time p99      %.1f ms\n", percentile(frameTimes, 0.99) * 1000.0);
         std::printf("frame time mean     %.1f ms (max %.1f ms, %.1f frames/s)\n", mean * 1000.0,
                     *std::max_element(frameTimes.begin(), frameTimes.end()) * 1000.0,
@@ -364,6 +484,31 @@ int main(int argc, char** argv) {
                     percentile(screenTimes, 0.5) * 1000.0, percentile(swapTimes, 0.5) * 1000.0);
         std::printf("CPU per frame       %.1f ms all threads, %.1f ms main thread\n", cpu * perFrame,
                     threadCpu * perFrame);
+        std::printf("picture             %s", pictureChoiceName(choice).c_str());
+        for (int level = 0; level < kPictureLevelCount; ++level) {
+            std::vector<double> at;
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                if (levels[i] == level) at.push_back(frameTimes[i]);
+            }
+            if (!at.empty()) {
+                std::printf("; level %d: %zu frames, median %.1f ms, p95 %.1f ms", level, at.size(),
+                            percentile(at, 0.5) * 1000.0, percentile(at, 0.95) * 1000.0);
+            }
+        }
+        std::printf("\n  level changes     %zu", levelChanges.size());
+        for (std::size_t i = 0; i < levelChanges.size(); ++i) {
+            std::printf("%s%d", i == 0 ? " (from frames " : ", ", levelChanges[i]);
+        }
+        const std::optional<int> settled = screens->picture.settledLevel();
+        std::printf("%s; settled on %s\n", levelChanges.empty() ? "" : ")",
+                    settled ? std::to_string(*settled).c_str() : "none");
+        if (maeCount > 0) {
+            std::printf("picture against full, mean absolute error of the channels (0-255) over %d frames:", maeCount);
+            for (int level = 1; level < kPictureLevelCount; ++level) {
+                std::printf(" level %d %.2f%s", level, maeSums[static_cast<std::size_t>(level)] / maeCount,
+                            level == kLowestPicture ? "\n" : ",");
+            }
+        }
     }
     std::printf("start to 1st frame  %.0f ms\n", sinceProcessStart * 1000.0);
     std::printf("  of which          %.0f ms before main, %.0f ms GLFW and window, %.0f ms best score, plate "
@@ -374,6 +519,10 @@ int main(int argc, char** argv) {
                 (musicStarted - screensBuilt) * 1000.0, (firstFrame - musicStarted) * 1000.0);
     std::printf("peak memory         %.1f MiB (ru_maxrss)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
 
+    if (hashes != nullptr) {
+        std::fclose(hashes);
+        std::printf("frame hashes        %d frames\n", hashedFrames);
+    }
     std::error_code noLog;
     auto logSize = std::filesystem::file_size(sandbox / "message.log", noLog);
     std::printf("message.log         %s\n", noLog ? "empty (no records)" : (std::to_string(logSize) + " bytes").c_str());

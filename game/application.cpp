@@ -100,6 +100,7 @@ void Application::run() {
         const Outcome outcome = screens->frame(frame, target);
         display->endFrame();
         glfwSwapBuffers(window.get());
+        screens->frameDone(glfwGetTime() - frameStart);
         loader->startMusicWhenDecoded();
         best->collect();
         settings->collect();

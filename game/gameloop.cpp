@@ -1,6 +1,10 @@
 #include "game/gameloop.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/pause.h"
+#include "game/presenter.h"
 #include "game/ship.h"
 #include "game/stars.h"
 #include "game/track.h"
@@ -8,15 +12,33 @@
 #include "orvo3d/log.h"
 #include "orvo3d/opengl.h"
 
+namespace {
+
+constexpr const char* kModule = "game/gameloop";
+
+// A side of the window's picture at a level's scale, at least a pixel.
+int scaled(int side, float scale) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(side) * static_cast<double>(scale))));
+}
+
+// The errors of calls GL refused while a target was being made belong to
+// that failure's record, not to the next draw's check. (A lost context
+// keeps answering with an error: a few are taken, not all.)
+void dropGlErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+}  // namespace
+
 // Render passes.
 
-bool createShadowMap(GlFramebuffer& framebuffer, GlTexture& depthTexture) {
+bool createShadowMap(GlFramebuffer& framebuffer, GlTexture& depthTexture, int size) {
     framebuffer = createGlObject<GlFramebufferKind>();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.get());
     depthTexture = createGlObject<GlTextureKind>();
     glBindTexture(GL_TEXTURE_2D, depthTexture.get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -31,9 +53,9 @@ bool createShadowMap(GlFramebuffer& framebuffer, GlTexture& depthTexture) {
     return complete;
 }
 
-RenderContext setUpShadowPass(GLuint shadowFramebuffer) {
+RenderContext setUpShadowPass(GLuint shadowFramebuffer, int size) {
     glCullFace(GL_FRONT);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, size, size);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glClear(GL_DEPTH_BUFFER_BIT);
     return renderContext(RenderPass::Shadow);
@@ -79,17 +101,42 @@ Outcome Game::update(FrameInput& frame) { return answerEvents(step(frame.dt, fra
 
 Events Game::step(float dt, InputSnapshot& input) { return stepGame(dt, input, pause, *player, *road); }
 
-void Game::render(const RenderTarget& target) {
-    const RenderContext shadowPass = setUpShadowPass(shadowFramebuffer.get());
+void Game::render(const RenderTarget& target, const PictureLevel& wanted) {
+    const PictureLevel& full = kPictureLevels[kFullPicture];
+    const PictureLevel* level = lowerLevelsFailed ? &full : &wanted;
+    if (!prepare(*level, target)) {
+        lowerLevelsFailed = true;
+        level = &full;
+        prepare(full, target);
+    }
+
+    const RenderContext shadowPass = setUpShadowPass(shadowFramebuffer.get(), shadowMapSize);
     track->render(*road, shadowPass);
     ship->render(*player, shadowPass);
 
-    const RenderContext mainPass = setUpMainPass(target, shadowDepthTexture.get());
-    glDisable(GL_DEPTH_TEST);
-    stars->render(1.0f, target.width);
-    glEnable(GL_DEPTH_TEST);
-    track->render(*road, mainPass);
-    ship->render(*player, mainPass);
+    if (drawsStraight(*level) && level->backgroundScale == 1.0f) {
+        // The full picture, as it always was drawn.
+        const RenderContext mainPass = setUpMainPass(target, shadowDepthTexture.get());
+        glDisable(GL_DEPTH_TEST);
+        stars->render(1.0f, target.width);
+        glEnable(GL_DEPTH_TEST);
+        track->render(*road, mainPass);
+        ship->render(*player, mainPass);
+    } else {
+        const RenderTarget sceneTarget = scene ? RenderTarget{scene->framebuffer(), scene->width, scene->height} : target;
+        const RenderContext mainPass = setUpMainPass(sceneTarget, shadowDepthTexture.get());
+        glDisable(GL_DEPTH_TEST);
+        stars->renderSheet(sceneTarget);
+        glEnable(GL_DEPTH_TEST);
+        track->render(*road, mainPass);
+        ship->renderModel(*player, mainPass);
+        if (scene) scene->stretch(target.framebuffer, target.width, target.height);
+        // The score at the target's own size, over everything of the scene.
+        glViewport(0, 0, target.width, target.height);
+        glDisable(GL_DEPTH_TEST);
+        ship->renderScore(*player);
+        glEnable(GL_DEPTH_TEST);
+    }
 
     if (pause.paused) {
         glDisable(GL_DEPTH_TEST);
@@ -99,6 +146,58 @@ void Game::render(const RenderTarget& target) {
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
     }
+}
+
+bool Game::prepare(const PictureLevel& level, const RenderTarget& target) {
+    // A shadow map that cannot be had is recorded; Full goes on with the
+    // one it has, a lower level gives way to Full.
+    const bool full = level.shadowMapSize == kShadowMapSize && drawsStraight(level) && level.backgroundScale == 1.0f;
+    if (!resizeShadowMap(level.shadowMapSize)) return full;
+    if (drawsStraight(level) && level.backgroundScale == 1.0f) {
+        // Full's memory back as it was.
+        scene.reset();
+        stars->dropSheet();
+        return true;
+    }
+    const int width = drawsStraight(level) ? target.width : scaled(target.width, level.sceneScale);
+    const int height = drawsStraight(level) ? target.height : scaled(target.height, level.sceneScale);
+    try {
+        if (drawsStraight(level)) {
+            scene.reset();
+        } else if (!scene || scene->width != width || scene->height != height || scene->samples != level.samples) {
+            scene.reset();
+            scene = std::make_unique<Presenter>(width, height, level.samples, "the scene of a lower picture level");
+        }
+        // A cell of the field a pixel of the sheet, as the field is drawn
+        // in full: fewer stars, each as small as the sheet allows (the
+        // window's density on a smaller sheet scales up into blots).
+        const int sheetWidth = scaled(width, level.backgroundScale);
+        stars->prepareSheet(1.0f, sheetWidth, sheetWidth, scaled(height, level.backgroundScale));
+    } catch (const Orvo3D::LoggedException&) {
+        dropGlErrors();
+        Logger::error(kModule, __LINE__, "A lower picture level cannot be drawn (%d x %d, %d sample%s); the game is "
+                      "drawn in full from now on", width, height, level.samples, level.samples == 1 ? "" : "s");
+        scene.reset();
+        stars->dropSheet();
+        return false;
+    }
+    return true;
+}
+
+bool Game::resizeShadowMap(int size) {
+    if (size == shadowMapSize) return true;
+    GlFramebuffer framebuffer;
+    GlTexture texture;
+    if (!createShadowMap(framebuffer, texture, size)) {
+        dropGlErrors();
+        Logger::error(kModule, __LINE__, "Failed to set up a shadow map of %d x %d; the one of %d x %d is kept", size,
+                      size, shadowMapSize, shadowMapSize);
+        return false;
+    }
+    shadowFramebuffer = std::move(framebuffer);
+    shadowDepthTexture = std::move(texture);
+    shadowMapSize = size;
+    return true;
 }
 
 std::int64_t Game::score() const { return player->score(); }

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "game/camera.h"
+#include "game/picture.h"
 #include "game/screen.h"
 #include "game/screenrules.h"
 #include "orvo3d/opengl.h"
@@ -15,19 +16,21 @@
 
 // ---- Render passes ---------------------------------------------------------
 
-// Size of the shadow pass's depth map, in texels per side.
+// Size of the shadow pass's depth map, in texels per side (the full
+// picture's; a lower picture level may draw a smaller one).
 constexpr int kShadowMapSize = 4096;
 
-// Builds the shadow pass's depth-only framebuffer: a float depth texture with
-// nearest filtering, clamped to a border at the farthest depth (so everything
-// outside the map is lit), no colour buffer. Leaves the window's framebuffer
-// bound. Returns false when the framebuffer is incomplete.
-bool createShadowMap(GlFramebuffer& framebuffer, GlTexture& depthTexture);
+// Builds the shadow pass's depth-only framebuffer: a float depth texture of
+// size x size with nearest filtering, clamped to a border at the farthest
+// depth (so everything outside the map is lit), no colour buffer. Leaves the
+// window's framebuffer bound. Returns false when the framebuffer is
+// incomplete.
+bool createShadowMap(GlFramebuffer& framebuffer, GlTexture& depthTexture, int size = kShadowMapSize);
 
 // Starts the shadow pass: front faces culled (only the back faces seen from
-// the light are written), the depth map as target and cleared. Casters then
-// draw themselves with the context it returns.
-RenderContext setUpShadowPass(GLuint shadowFramebuffer);
+// the light are written), the depth map of size x size as target and
+// cleared. Casters then draw themselves with the context it returns.
+RenderContext setUpShadowPass(GLuint shadowFramebuffer, int size = kShadowMapSize);
 
 // Starts the main pass: the whole target, cleared to clearColor, the depth
 // map on texture unit 0 for the depthMap samplers, back faces culled. Returns
@@ -43,6 +46,7 @@ class TrackView;
 class ShipView;
 class Stars;
 class Pause;
+class Presenter;
 
 // The running game: the run's road and ship, and their look (track, ship,
 // background, pause overlay and the shadow map shared by everything that
@@ -66,8 +70,13 @@ public:
     // One step of the game with this step's input (stepGame): plays nothing
     // and stores nothing; it tells what happened.
     Events step(float dt, InputSnapshot& input);
-    // Shadow pass into the depth map, then the main pass into the target.
-    void render(const RenderTarget& target);
+    // Shadow pass into the depth map, then the main pass into the target,
+    // with the picture of `level`. Full draws as the game always drew; a
+    // lower level draws its scene offscreen at its size and scales it over
+    // the target, and the score and the pause at the target's own size on
+    // top. A lower level whose targets cannot be made is recorded once and
+    // the game is drawn in full from then on (lowerLevelsFailed).
+    void render(const RenderTarget& target, const PictureLevel& level = kPictureLevels[kFullPicture]);
     std::int64_t score() const;
 
     std::unique_ptr<Road> road;
@@ -79,4 +88,15 @@ public:
     PauseState pause;
     GlFramebuffer shadowFramebuffer;
     GlTexture shadowDepthTexture;
+    int shadowMapSize = kShadowMapSize;
+    // A lower level's scene, drawn offscreen; none while the scene is
+    // drawn straight into the target.
+    std::unique_ptr<Presenter> scene;
+    bool lowerLevelsFailed = false;
+
+private:
+    // Makes what `level` draws with for `target`: its shadow map, its scene
+    // and star sheet. False, recorded, when they cannot be had.
+    bool prepare(const PictureLevel& level, const RenderTarget& target);
+    bool resizeShadowMap(int size);
 };

@@ -11,8 +11,6 @@ namespace {
 
 constexpr const char* kModule = "game/presenter";
 constexpr GLsizei kStride = 6 * sizeof(float);
-// As many samples as the window's own framebuffer has.
-constexpr GLsizei kSamples = 4;
 
 // The state present() changes and gives back, so that the frame after it
 // draws as every frame in a window does.
@@ -56,16 +54,16 @@ struct SavedState {
     GLboolean depthTest = GL_FALSE, cullFace = GL_FALSE, blend = GL_FALSE;
 };
 
-GlTexture multisampledTexture(GLenum format, int width, int height) {
+GlTexture multisampledTexture(GLenum format, int width, int height, int samples) {
     GlTexture texture = createGlObject<GlTextureKind>();
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture.get());
-    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, kSamples, format, width, height, GL_TRUE);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, format, width, height, GL_TRUE);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     return texture;
 }
 
-[[noreturn]] void fail(int line, const char* what) {
-    throw Orvo3D::LoggedException(kModule, line, "Failed to set up the fullscreen picture: %s", what);
+[[noreturn]] void fail(int line, const char* purpose, const char* what) {
+    throw Orvo3D::LoggedException(kModule, line, "Failed to set up %s: %s", purpose, what);
 }
 
 }  // namespace
@@ -96,25 +94,29 @@ PresentFilter filterFor(int pictureWidth, int pictureHeight, const ScreenRect& p
     return PresentFilter::AreaMean;
 }
 
-Presenter::Presenter(int w, int h) : width(w), height(h) {
-    if (width <= 0 || height <= 0) fail(__LINE__, "no picture size");
-    // The target has the formats of the window's own framebuffer (8-bit
-    // RGBA, 24-bit depth with stencil, 4 samples), so the game draws the
-    // very same picture into it.
-    samples = multisampledTexture(GL_RGBA8, width, height);
-    sampleDepth = multisampledTexture(GL_DEPTH24_STENCIL8, width, height);
-    target = createGlObject<GlFramebufferKind>();
-    glBindFramebuffer(GL_FRAMEBUFFER, target.get());
-    // Mesa keeps a window's buffer upside down in memory, and the positions
-    // of its 4 samples are mirrored with it; a target kept the same way
-    // takes the very same samples, so the edges come out as in the window.
-    if (epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y")) {
-        glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+Presenter::Presenter(int w, int h, int sampleCount, const char* purpose)
+    : width(w), height(h), samples(sampleCount) {
+    if (width <= 0 || height <= 0 || samples < 1) fail(__LINE__, purpose, "no picture size");
+    bool targetComplete = true;
+    if (samples > 1) {
+        // The target has the formats of the window's own framebuffer (8-bit
+        // RGBA, 24-bit depth with stencil, 4 samples), so the game draws the
+        // very same picture into it.
+        sampleColour = multisampledTexture(GL_RGBA8, width, height, samples);
+        sampleDepth = multisampledTexture(GL_DEPTH24_STENCIL8, width, height, samples);
+        target = createGlObject<GlFramebufferKind>();
+        glBindFramebuffer(GL_FRAMEBUFFER, target.get());
+        // Mesa keeps a window's buffer upside down in memory, and the positions
+        // of its 4 samples are mirrored with it; a target kept the same way
+        // takes the very same samples, so the edges come out as in the window.
+        if (epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y")) {
+            glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+        }
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, sampleColour.get(), 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                               sampleDepth.get(), 0);
+        targetComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, samples.get(), 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE, sampleDepth.get(),
-                           0);
-    const bool targetComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     resolved = createGlObject<GlTextureKind>();
     glBindTexture(GL_TEXTURE_2D, resolved.get());
@@ -128,9 +130,18 @@ Presenter::Presenter(int w, int h) : width(w), height(h) {
     resolvedFramebuffer = createGlObject<GlFramebufferKind>();
     glBindFramebuffer(GL_FRAMEBUFFER, resolvedFramebuffer.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolved.get(), 0);
+    if (samples == 1) {
+        // One sample: the screens draw into the texture that is scaled.
+        sampleDepth = createGlObject<GlTextureKind>();
+        glBindTexture(GL_TEXTURE_2D, sampleDepth.get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                     nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, sampleDepth.get(), 0);
+    }
     const bool resolvedComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!targetComplete || !resolvedComplete) fail(__LINE__, "incomplete framebuffer");
+    if (!targetComplete || !resolvedComplete) fail(__LINE__, purpose, "incomplete framebuffer");
 
     vbo = makeVertexBuffer(kScreenQuad, sizeof(kScreenQuad), "presenter", kModule, __LINE__);
     vao = makeVertexArray("presenter", kModule, __LINE__);
@@ -139,26 +150,23 @@ Presenter::Presenter(int w, int h) : width(w), height(h) {
     bindAttribute(shader->program.get(), "inTexCoords", 3, GL_FLOAT, GL_FALSE, kStride, 3 * sizeof(float), kModule,
                   __LINE__);
     glBindVertexArray(0);
-    if (glGetError() != GL_NO_ERROR) fail(__LINE__, "OpenGL error");
+    if (glGetError() != GL_NO_ERROR) fail(__LINE__, purpose, "OpenGL error");
 }
 
 Presenter::~Presenter() = default;
 
-void Presenter::present(GLuint destination, int screenWidth, int screenHeight) {
-    const SavedState saved;
+GLuint Presenter::framebuffer() const { return samples > 1 ? target.get() : resolvedFramebuffer.get(); }
 
+void Presenter::resolve() {
+    if (samples == 1) return;
     // One sample per pixel, as the window's framebuffer is resolved when
     // it is shown.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.get());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolvedFramebuffer.get());
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, destination);
-    glViewport(0, 0, screenWidth, screenHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-    const ScreenRect placed = fitPicture(width, height, screenWidth, screenHeight);
+void Presenter::draw(const ScreenRect& placed) {
     glViewport(placed.x, placed.y, placed.width, placed.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -176,7 +184,31 @@ void Presenter::present(GLuint destination, int screenWidth, int screenHeight) {
                 static_cast<float>(placed.y));
     glDrawArrays(GL_TRIANGLES, 0, 6);
     checkGLError(kModule, __LINE__);
+}
+
+void Presenter::present(GLuint destination, int screenWidth, int screenHeight) {
+    const SavedState saved;
+    resolve();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, destination);
+    glViewport(0, 0, screenWidth, screenHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    draw(fitPicture(width, height, screenWidth, screenHeight));
 
     // The next frame's screens draw into the target again.
-    glBindFramebuffer(GL_FRAMEBUFFER, target.get());
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer());
+}
+
+void Presenter::stretch(GLuint destination, int destinationWidth, int destinationHeight) {
+    const SavedState saved;
+    resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, destination);
+    // The rectangle covers every sample of every pixel it draws, so the
+    // samples of a multisampled destination all get the pixel's colour
+    // either way; drawn as one sample a pixel, the software renderer
+    // writes them in less time.
+    glDisable(GL_MULTISAMPLE);
+    draw({0, 0, destinationWidth, destinationHeight});
+    glEnable(GL_MULTISAMPLE);
 }

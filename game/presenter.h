@@ -1,9 +1,15 @@
 #pragma once
-// The picture in fullscreen. The game still draws at its window size, into
-// an offscreen 4x multisampled target of that size; the target is resolved
-// and scaled onto the whole screen with its shape kept, black bars where the
-// shapes differ. In a window none of this runs: the game draws straight into
-// the window's own framebuffer.
+// A picture drawn offscreen and then scaled onto another framebuffer.
+//
+// In fullscreen the game still draws at its window size, into an offscreen
+// 4x multisampled target of that size; the target is resolved and scaled
+// onto the whole screen with its shape kept, black bars where the shapes
+// differ. In a window none of this runs: the game draws straight into the
+// window's own framebuffer.
+//
+// A lower picture level draws its 3D scene the same way, smaller and with
+// fewer samples, and stretches it over the window's picture; the star
+// field's sheet is one too.
 
 #include <memory>
 
@@ -31,26 +37,38 @@ PresentFilter filterFor(int pictureWidth, int pictureHeight, const ScreenRect& p
 
 class Presenter {
 public:
-    // Makes the target of width x height and the program that scales it.
-    // Throws Orvo3D::LoggedException when either cannot be had.
-    Presenter(int width, int height);
+    // Makes the target of width x height with `samples` samples a pixel
+    // (1: a plain texture, nothing to resolve) and the program that scales
+    // it. Throws Orvo3D::LoggedException, naming `purpose`, when either
+    // cannot be had.
+    Presenter(int width, int height, int samples = 4, const char* purpose = "the fullscreen picture");
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // The multisampled framebuffer the screens draw into.
-    GLuint framebuffer() const { return target.get(); }
+    // The framebuffer the screens draw into.
+    GLuint framebuffer() const;
 
     // Resolves the target and draws it onto `destination`, a framebuffer of
     // screenWidth x screenHeight, bars black. The GL state the screens rely
     // on (viewport, tests, bindings, clear colour) is left as it was.
     void present(GLuint destination, int screenWidth, int screenHeight);
 
+    // Resolves the target and scales it over the whole of `destination`, a
+    // framebuffer of destinationWidth x destinationHeight, with the filter
+    // its scale takes; nothing is cleared, and `destination` is left bound.
+    // The rest of the GL state the screens rely on is left as it was.
+    void stretch(GLuint destination, int destinationWidth, int destinationHeight);
+
     int width;
     int height;
+    int samples;
 
 private:
-    GlTexture samples;       // 4x multisampled colour
+    void resolve();
+    void draw(const ScreenRect& placed);
+
+    GlTexture sampleColour;  // multisampled colour, when there are samples
     GlTexture sampleDepth;   // and its depth and stencil
     GlFramebuffer target;
     GlTexture resolved;      // one sample per pixel, what is scaled

@@ -44,6 +44,8 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
     return outcome;
 }
 
+void ScreenMachine::frameDone(double seconds) { picture.frame(seconds, played); }
+
 void ScreenMachine::interrupt() {
     if (state == ScreenState::Playing && !game->pause.paused) game->pause = {true, 0};
 }
@@ -69,8 +71,13 @@ void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
 }
 
 void ScreenMachine::render(ScreenState shown, const RenderTarget& target) {
+    played = shown == ScreenState::Playing && !game->paused;
     switch (shown) {
-        case ScreenState::Playing: game->render(target); break;
+        case ScreenState::Playing:
+            game->render(target, pictureLevel(picture.level()));
+            // A lower level that cannot be drawn is not asked for again.
+            if (game->lowerLevelsFailed && !picture.fellBack()) picture.fallBackToFull();
+            break;
         case ScreenState::GameOver: gameOver->render(target, services.best.value()); break;
         case ScreenState::Menu: menu->render(target, services.best.value()); break;
         case ScreenState::Options: options->render(target, services.options.view()); break;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "game/picture.h"
 #include "game/screen.h"
 #include "game/screenrules.h"
 #include "orvo3d/service.h"
@@ -57,7 +58,15 @@ public:
     // menu and the game-over screen let the loss pass.
     void interrupt();
 
+    // The frame just drawn took `seconds` of work, from its start to its
+    // swap: the picture level of the frames to come is judged by it (only
+    // frames of play, not paused, count).
+    void frameDone(double seconds);
+
     ScreenState state = ScreenState::Menu;
+    // The picture level a run draws, the player's choice and Auto's
+    // judgement; the menus and the game-over screen draw in full.
+    PictureController picture;
     std::unique_ptr<Game> game;
     std::unique_ptr<Menu> menu;
     std::unique_ptr<GameOver> gameOver;
@@ -68,4 +77,6 @@ private:
     void render(ScreenState shown, const RenderTarget& target);
 
     ScreenServices services;
+    // The last frame drawn was one of play, not paused.
+    bool played = false;
 };

@@ -28,6 +28,11 @@ ShipView::ShipView(Font& textFont, std::unique_ptr<StaticModel> shipModel)
 ShipView::~ShipView() = default;
 
 void ShipView::render(const Player& player, const RenderContext& context) const {
+    renderModel(player, context);
+    if (!context.isShadowPass()) renderScore(player);
+}
+
+void ShipView::renderModel(const Player& player, const RenderContext& context) const {
     const bool shadow = context.isShadowPass();
     Shader* shader = shadow ? model->shadowShader.get() : model->staticShader.get();
     glBindBuffer(GL_ARRAY_BUFFER, model->vbo.get());
@@ -65,15 +70,16 @@ void ShipView::render(const Player& player, const RenderContext& context) const 
         }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(part.firstFace * 3), static_cast<GLsizei>(part.faceCount * 3));
     }
+    checkGLError(kModule, __LINE__);
+}
 
-    if (!shadow) {
-        char text[32];
-        const std::int64_t current = player.score();
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(current));
-        font.drawRightAligned(text, 1910.0f, 760.0f, 80.0f, kTitleColor);
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::max(player.best, current)));
-        const float brightness = player.best > current ? 0.6f : 1.75f;
-        font.drawRightAligned(text, 1910.0f, 700.0f, 40.0f, kTitleColor * brightness);
-    }
+void ShipView::renderScore(const Player& player) const {
+    char text[32];
+    const std::int64_t current = player.score();
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(current));
+    font.drawRightAligned(text, 1910.0f, 760.0f, 80.0f, kTitleColor);
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::max(player.best, current)));
+    const float brightness = player.best > current ? 0.6f : 1.75f;
+    font.drawRightAligned(text, 1910.0f, 700.0f, 40.0f, kTitleColor * brightness);
     checkGLError(kModule, __LINE__);
 }

@@ -23,6 +23,10 @@ public:
 
     // The ship in either pass; the score texts in the main pass.
     void render(const Player& player, const RenderContext& context) const;
+    // The two parts of that, for a scene drawn apart from its texts: the
+    // ship in either pass, and the score texts over the whole viewport.
+    void renderModel(const Player& player, const RenderContext& context) const;
+    void renderScore(const Player& player) const;
 
     std::unique_ptr<StaticModel> model;
 

@@ -1,5 +1,6 @@
 #include "game/stars.h"
 
+#include "game/presenter.h"
 #include "game/screen.h"
 #include "orvo3d/log.h"
 #include "orvo3d/shader.h"
@@ -22,6 +23,8 @@ Stars::Stars() {
     checkGLError(kModule, __LINE__);
 }
 
+Stars::~Stars() = default;
+
 void Stars::render(float distance, int width) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo.get());
     glBindVertexArray(vao.get());
@@ -32,3 +35,33 @@ void Stars::render(float distance, int width) {
     glDrawArrays(GL_TRIANGLES, 0, 6);
     checkGLError(kModule, __LINE__);
 }
+
+void Stars::prepareSheet(float distance, int width, int sheetWidth, int sheetHeight) {
+    if (sheet && sheet->width == sheetWidth && sheet->height == sheetHeight && sheetDistance == distance &&
+        sheetDensity == width) {
+        return;
+    }
+    sheet.reset();
+    auto made = std::make_unique<Presenter>(sheetWidth, sheetHeight, 1, "the star field's sheet");
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer());
+    glViewport(0, 0, sheetWidth, sheetHeight);
+    glDisable(GL_DEPTH_TEST);
+    render(distance, width);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    sheet = std::move(made);
+    sheetDistance = distance;
+    sheetDensity = width;
+}
+
+void Stars::renderSheet(const RenderTarget& onto) {
+    if (sheet) sheet->stretch(onto.framebuffer, onto.width, onto.height);
+}
+
+void Stars::dropSheet() { sheet.reset(); }

@@ -48,6 +48,7 @@ set(gl_test_sources
   gl/font_gl_test.cpp
   gl/frame_wait_test.cpp
   gl/pause_gl_test.cpp
+  gl/picture_gl_test.cpp
   gl/plate_test.cpp
   gl/presenter_test.cpp
   gl/player_test.cpp
@@ -66,6 +67,7 @@ set(windows_gl_test_sources
 # The simulation's tests and the screens' rules: no display, no HOME, no
 # sound device.
 set(logic_test_sources
+  logic/picture_controller_test.cpp
   logic/plate_boxes_test.cpp
   logic/options_rules_test.cpp
   logic/player_physics_test.cpp
