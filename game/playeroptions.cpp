@@ -55,6 +55,7 @@ PlayerOptions::PlayerOptions(const Settings& start, Input& table, SettingsWriter
       musicVolume(start.musicVolume),
       effectsVolume(start.effectsVolume),
       picture(pictureIndex(start.picture)),
+      pictureLevel(start.pictureLevel),
       input(table),
       writer(settingsWriter) {
     Sound::setLevels(musicVolume, effectsVolume);
@@ -116,6 +117,11 @@ void PlayerOptions::carryOut(const Effect& effect, int keyDown) {
         case Effect::Kind::ResetKeys: bind(defaultBoundKeys(), keyDown); break;
         default: break;
     }
+}
+
+void PlayerOptions::rememberPictureLevel(int level) {
+    pictureLevel = level;
+    writer.change(SettingKey::PictureLevel, std::to_string(level));
 }
 
 int PlayerOptions::takeDisplayToggles() {

@@ -32,12 +32,16 @@ public:
     // The display switches the options asked for, for the frame loop.
     int takeDisplayToggles();
 
+    // Remembers the level Auto settled on, for the next start.
+    void rememberPictureLevel(int level);
+
     // Set by the frame loop: whether the display is fullscreen now.
     bool fullscreen = false;
 
     int musicVolume = 100;
     int effectsVolume = 100;
     int picture = 0;  // an index of kPictureChoices
+    int pictureLevel = 0;  // the level Auto settled on last
     std::array<int, kBoundActions> keys{};
 
 private:

@@ -24,6 +24,10 @@ ScreenMachine::ScreenMachine(ScreenServices screenServices, PlateRenderer& plate
     menu = std::make_unique<Menu>(font);
     gameOver = std::make_unique<GameOver>(font);
     options = std::make_unique<Options>(font);
+    // The player's choice, and for Auto the level an earlier start settled on.
+    const PlayerOptions& chosen = services.options;
+    picture = PictureController(parsePictureChoice(kPictureChoices[chosen.picture]).value_or(PictureChoice::Auto),
+                                chosen.pictureLevel);
 }
 
 ScreenMachine::~ScreenMachine() = default;
@@ -44,7 +48,12 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
     return outcome;
 }
 
-void ScreenMachine::frameDone(double seconds) { picture.frame(seconds, played); }
+void ScreenMachine::frameDone(double seconds) {
+    picture.frame(seconds, played);
+    // The level Auto settles on is the next start's first.
+    const std::optional<int> settled = picture.settledLevel();
+    if (settled && *settled != services.options.pictureLevel) services.options.rememberPictureLevel(*settled);
+}
 
 void ScreenMachine::interrupt() {
     if (state == ScreenState::Playing && !game->pause.paused) game->pause = {true, 0};
@@ -60,6 +69,10 @@ void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
                 game->player->best = services.best.offer(effect.score);
                 break;
             case Effect::Kind::StartAfresh: services.input.startAfresh(effect.action); break;
+            case Effect::Kind::SetPicture:
+                services.options.carryOut(effect, keyDown);
+                picture.choose(parsePictureChoice(kPictureChoices[services.options.picture]).value_or(PictureChoice::Auto));
+                break;
             default: services.options.carryOut(effect, keyDown); break;
         }
     }
@@ -71,7 +84,7 @@ void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
 }
 
 void ScreenMachine::render(ScreenState shown, const RenderTarget& target) {
-    played = shown == ScreenState::Playing && !game->paused;
+    played = shown == ScreenState::Playing && !game->pause.paused;
     switch (shown) {
         case ScreenState::Playing:
             game->render(target, pictureLevel(picture.level()));

@@ -116,10 +116,23 @@ class Options(P.Session):
         self.wait("the ship to move left on Q",
                   lambda rgb: ((S.ship(rgb)[1] or w) < base_x - 0.04 * w, "ship at x %s" % S.ship(rgb)[1]))
         self.keys.up("q")
+        # Back to the middle, and on until the score has two digits, so that
+        # giving the run up has a score to offer.
+        self.keys.down("Right")
+        self.wait("the ship back in the middle",
+                  lambda rgb: ((S.ship(rgb)[1] or 0) >= base_x, "ship at x %s" % S.ship(rgb)[1]))
+        self.keys.up("Right")
+        two_digits = [c for c in P.score_candidates(2) if len(c) == 2]
+        self.wait("a score of two digits", lambda rgb: (
+            any(S.find_text(rgb, S.Text(c, 1910, 760, 80, P.TITLE, align="right"))[0] for c in two_digits),
+            "not yet"))
         self.tap_until("p", "the pause on P", P.PAUSED, P.RESUME)
         self.tap_until("Down", "MENU selected", MENU_SELECTED)
         self.tap_until("Return", "the title menu after MENU", P.MENU_TITLE)
         self.snapshot("given-up")
+        # Its score offered as the best: the menu shows it at once.
+        if S.find_text(self.last, P.menu_best(0))[0]:
+            raise P.Failure("the menu shows Best 0 after a run given up with a score")
         store = os.path.join(os.environ["XDG_DATA_HOME"], "Orvo", "Vimbrot", "data")
         self.wait("the given-up run's score saved", lambda _: (os.path.exists(store), "no " + store))
         self.tap_until("Down", "OPTIONS selected", P.OPTIONS_SELECTED)

@@ -55,7 +55,7 @@ protected:
     Frame draw(Game& game, int level) {
         game.render(ctx.target(), pictureLevel(level));
         const Frame frame = readFrame(ctx);
-        saveScreenshot(ctx, "picture_level" + std::to_string(level) + (game.paused ? "_paused" : ""));
+        saveScreenshot(ctx, "picture_level" + std::to_string(level) + (game.pause.paused ? "_paused" : ""));
         return frame;
     }
 };
@@ -124,7 +124,7 @@ TEST_F(GLPictureLevels, LowerLevelsStayNearFullWithTheScoreAtTheWindowsOwnSize) 
     }
 
     // The pause's veil and texts over a lower level, as over Full.
-    game->paused = true;
+    game->pause.paused = true;
     const Frame pausedFull = draw(*game, kFullPicture);
     const Frame pausedLowest = draw(*game, kLowestPicture);
     EXPECT_LT(meanAbsoluteError(pausedFull, pausedLowest), 3.0);
@@ -187,11 +187,11 @@ TEST_F(GLPictureLevels, TheScreenMachineJudgesFramesOfPlayOnly) {
     EXPECT_EQ(screens->picture.level(), kFullPicture) << "the menu";
 
     screens->state = ScreenState::Playing;
-    screens->game->paused = true;
+    screens->game->pause.paused = true;
     frames(200, 0.1);
     EXPECT_EQ(screens->picture.level(), kFullPicture) << "the pause";
 
-    screens->game->paused = false;
+    screens->game->pause.paused = false;
     frames(PictureController::kSettleFrames + PictureController::kQuickWindow, 0.1);
     ASSERT_EQ(screens->state, ScreenState::Playing);
     EXPECT_GT(screens->picture.level(), kFullPicture) << "far too slow frames of play";
