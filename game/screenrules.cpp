@@ -236,7 +236,10 @@ Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& 
     const bool controls = state.page == OptionsState::Page::Controls;
     // Escape leaves whatever it is bound to; a Back tap it made is its own.
     if (frame.commands.escapes > 0) {
+        // Escape's own Back tap (now, or on its release) must not leave the
+        // next page too, nor quit from the menu.
         input.takeTap(Action::Back);
+        outcome.effects.push_back(startAfresh(Action::Back));
         if (state.waitingForKey) {
             state.waitingForKey = false;
             state.message.clear();

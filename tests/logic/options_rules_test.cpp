@@ -38,6 +38,9 @@ Effect valued(Effect::Kind kind, int value) {
     return effect;
 }
 
+// Escape's key down now makes no Back tap coming up.
+Effect afresh(Action action) { return {Effect::Kind::StartAfresh, nullptr, 0, action}; }
+
 Effect binding(Action action, int key) {
     Effect effect{Effect::Kind::BindKey};
     effect.action = action;
@@ -100,7 +103,8 @@ std::vector<PageCase> pageCases() {
         {"BackLeavesToTheMenu", 5, {Action::Jump}, 0, defaultView(), {}, ScreenState::Menu, P::Options, 5},
         {"TheBackKeyLeaves", 2, {Action::Back, Action::Jump}, 0, defaultView(), {}, ScreenState::Menu, P::Options, 2},
         {"ThePadsBLeaves", 1, {Action::PadBack}, 0, defaultView(), {}, ScreenState::Menu, P::Options, 1},
-        {"EscapeLeaves", 0, {Action::Right}, 1, defaultView(), {}, ScreenState::Menu, P::Options, 0},
+        {"EscapeLeaves", 0, {Action::Right}, 1, defaultView(), {afresh(Action::Back)}, ScreenState::Menu, P::Options,
+         0},
         {"DownMoves", 0, {Action::Down}, 0, defaultView(), {}, options, P::Options, 1},
         {"DownStopsAtBack", 5, {Action::Down}, 0, defaultView(), {}, options, P::Options, 5},
         {"UpStopsAtMusic", 0, {Action::Up}, 0, defaultView(), {}, options, P::Options, 0},
@@ -160,7 +164,7 @@ TEST(OptionsRules, AKeysRowBindsTheNextFreeKeyAndRefusesTheOthers) {
         {"Fullscreen", 3, kKeyF11, 0, {}, true, "F11 IS KEPT FOR FULLSCREEN"},
         {"AKeyWithoutAName", 0, 999, 0, {}, true, "THAT KEY CANNOT BE BOUND"},
         {"NoKeyYet", 0, -1, 0, {}, true, ""},
-        {"EscapeStopsWaiting", 0, kKeyEscape, 1, {}, false, ""},
+        {"EscapeStopsWaiting", 0, kKeyEscape, 1, {afresh(Action::Back)}, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +214,7 @@ TEST(OptionsRules, TheControlsPageResetsAndIsLeftByEscapeWhateverIsBound) {
     EXPECT_EQ(state.row, static_cast<int>(OptionsRow::Controls)) << "back on the row that opened the page";
     EXPECT_TRUE(state.message.empty());
     EXPECT_EQ(outcome.next, ScreenState::Options);
+    EXPECT_EQ(changesOf(outcome), std::vector<Effect>{afresh(Action::Back)}) << "Escape's Back tap leaves no more";
 
     // And from the options page, to the menu.
     outcome = updateOptions(state, view, escape);
