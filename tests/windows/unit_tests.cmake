@@ -66,8 +66,10 @@ list(TRANSFORM gl_test_sources PREPEND ${tests_dir}/)
 list(TRANSFORM windows_gl_test_sources PREPEND ${tests_dir}/)
 vimbrot_windows_game_tests(vimbrot_gl_tests ${tests_dir}/support/gl_context.cpp
   ${gl_test_sources} ${windows_gl_test_sources})
+# They share the prefix's registry, where a test's best score or settings
+# would reach another running beside it: one at a time.
 gtest_discover_tests(vimbrot_gl_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-  TEST_PREFIX windows.gl. PROPERTIES TIMEOUT 300 LABELS windows SKIP_RETURN_CODE 77)
+  TEST_PREFIX windows.gl. PROPERTIES TIMEOUT 300 LABELS windows SKIP_RETURN_CODE 77 RESOURCE_LOCK wine-registry)
 
 # The platform library stays below everything else here too: its Windows
 # sources include nothing of the engine, the game or the simulation, and
