@@ -736,6 +736,8 @@ def _stalled_settings(exe, work, x):
     game.keys.tap("F11")
     wait_until("the window back", lambda: x.display.size(game.window) == window, 60)
     game.keys.tap("Up")
+    wait_screen(x, game, "OPTIONS selected again", P.OPTIONS_SELECTED, P.EXIT_PLAIN, timeout=60)
+    game.keys.tap("Up")
     wait_menu(x, game)
     if "mute" in read(settings_path(work)):
         raise Failure("mute was stored while its flush was held")
