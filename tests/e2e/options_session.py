@@ -55,6 +55,30 @@ class Options(P.Session):
             f.seek(offset)
             return np.frombuffer(f.read(wanted - offset), dtype="<i2")
 
+    def music_shown(self, rgb):
+        for level in range(0, 110, 10):
+            if S.find_text(rgb, row("MUSIC  %d%%" % level, 0))[0]:
+                return level
+        return None
+
+    def set_music(self, target):
+        """Left or Right, one tap at a time, until the row shows `target`.
+        Each tap waits for the row to change; a tap the row does not answer
+        within a while is made again, from what the row shows then, so a
+        slow frame never makes the level overshoot."""
+        for _ in range(40):
+            rgb, _ = self.wait("the music's row", lambda rgb: (self.music_shown(rgb) is not None, "no MUSIC row"))
+            shown = self.music_shown(rgb)
+            if shown == target:
+                return
+            self.keys.tap("Left" if shown > target else "Right")
+            try:
+                self.wait("MUSIC to change from %d %%" % shown,
+                          lambda rgb: (self.music_shown(rgb) not in (None, shown), "still %s" % shown), timeout=10)
+            except P.Failure:
+                self.log("a tap at MUSIC %d %% was not answered; tapping again" % shown)
+        raise P.Failure("the music's row never showed %d %%" % target)
+
     def settings_lines(self):
         lines = {}
         for line in open(self.settings).read().splitlines():
@@ -72,13 +96,12 @@ class Options(P.Session):
         self.snapshot("options")
 
         print("2. the music taken to nothing is silent, and heard again at 10 %", flush=True)
-        for level in range(90, -10, -10):
-            self.tap_until("Left", "MUSIC %d%%" % level, row("MUSIC  %d%%" % level, 0))
+        self.set_music(0)
         # What was mixed before the change may still be on its way.
         quiet = self.samples_after(os.path.getsize(self.audio) + BYTES_PER_SECOND // 4, 0.5)
         if np.abs(quiet.astype(np.int32)).max() != 0:
             raise P.Failure("the music at 0 %% is still heard (peak %d)" % np.abs(quiet.astype(np.int32)).max())
-        self.tap_until("Right", "MUSIC 10%", row("MUSIC  10%", 0))
+        self.set_music(10)
         start = os.path.getsize(self.audio)
         self.wait("the music heard again", lambda _: (
             np.abs(self.samples_after(start, 0.25).astype(np.int32)).max() > 0, "silent so far"))
