@@ -2,7 +2,8 @@
 the menu, a run left to itself until the game-over screen, the best score in
 HKCU "SOFTWARE\\Orvo\\Vimbrot" value "Data" checked against this file's own
 RC4 and MD5, a larger stored value kept by a lower run, EXIT ending with code
-0, and the music audible in SDL's disk audio output. Then what a Windows
+0, and the music audible in SDL's disk audio output; the options' volumes and
+a rebound key kept as registry values and shown again by the next start. Then what a Windows
 player meets beyond that: a fullscreen start that takes the keys without a
 click, a best score of the wrong type reported and kept, the log moved to
 %LOCALAPPDATA%\\Vimbrot when the working folder cannot take it, and the
@@ -34,6 +35,9 @@ START_SELECTED = S.Text("START", 960, 260, 100, SELECTED)
 OPTIONS_SELECTED = S.Text("OPTIONS", 960, 150, 72, SELECTED)
 EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
+OPTIONS_TITLE = S.Text("Options", 960, 640, 150, TITLE)
+CONTROLS_TITLE = S.Text("Controls", 960, 640, 150, TITLE)
+ENTRY = S.rgb255(0.2, 0.2, 0.25)
 PREFIX = b"VIMBROT_DATA_STRUCT_FOR_HIGHSCORE::::"
 KEY_TEXT = b"Rm4x#275816pka=7"
 TIMEOUT = float(os.environ.get("WINDOWS_E2E_TIMEOUT", "240"))
@@ -100,6 +104,22 @@ class Game:
         self.keys.tap("Return")
         self.wait("the menu again", MENU_TITLE)
 
+    def tap_until(self, key, what, text, again=True):
+        """Taps `key` until `text` is on screen. A tap Wine loses is made
+        again, only where a second tap could not overshoot (`again`)."""
+        for _ in range(3 if again else 1):
+            self.keys.tap(key)
+            deadline = time.monotonic() + (15 if again else TIMEOUT)
+            while time.monotonic() < deadline:
+                if self.proc.poll() is not None:
+                    fail("the game ended (code %d) waiting for %s" % (self.proc.returncode, what))
+                rgb = self.display.grab(self.window)
+                if rgb is not None and S.find_text(rgb, text)[0]:
+                    print("  %s on screen" % what, flush=True)
+                    return rgb
+                time.sleep(0.05)
+        return self.wait(what, text)
+
     def exit(self):
         self.keys.tap("Down")
         self.wait("OPTIONS selected", OPTIONS_SELECTED)
@@ -113,6 +133,52 @@ class Game:
             fail("EXIT did not end the game")
         if code != 0:
             fail("EXIT ended the game with code %d" % code)
+
+
+def row(text, index, selected=True):
+    return S.Text(text, 960, 500 - 80 * index, 56, SELECTED if selected else ENTRY)
+
+
+def option_values():
+    """The options' values in the game's registry key, by name."""
+    values = {}
+    for line in reg("query", r"HKCU\SOFTWARE\Orvo\Vimbrot").stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] == "REG_SZ":
+            values[parts[0]] = parts[2]
+    return values
+
+
+def change_options(game):
+    """From the menu with START selected: the music and the effects a step
+    down, Left bound to Q, and back to the menu with START selected."""
+    game.tap_until("Down", "OPTIONS selected", OPTIONS_SELECTED)
+    game.tap_until("Return", "the options page", row("MUSIC  100%", 0))
+    # Each step is a level the next tap would move again: no second tap.
+    game.tap_until("Left", "MUSIC at 90 %", row("MUSIC  90%", 0), again=False)
+    game.tap_until("Down", "EFFECTS selected", row("EFFECTS  100%", 1))
+    game.tap_until("Left", "EFFECTS at 90 %", row("EFFECTS  90%", 1), again=False)
+    for index, text in ((2, "DISPLAY  WINDOW"), (3, "PICTURE  AUTO"), (4, "CONTROLS")):
+        game.tap_until("Down", text, row(text, index))
+    game.tap_until("Return", "the controls page", CONTROLS_TITLE)
+    game.tap_until("Return", "LEFT waiting for a key", row("LEFT  PRESS A KEY", 0))
+    game.tap_until("q", "LEFT bound to Q", row("LEFT  Q", 0))
+    game.tap_until("Escape", "the options page again", OPTIONS_TITLE)
+    game.tap_until("Escape", "the menu again", OPTIONS_SELECTED)
+    game.tap_until("Up", "START selected", START_SELECTED)
+
+
+def options_kept(game):
+    """The next start shows what the registry holds; back to START."""
+    game.tap_until("Down", "OPTIONS selected", OPTIONS_SELECTED)
+    game.tap_until("Return", "the options as they were left", row("MUSIC  90%", 0))
+    game.wait("EFFECTS as it was left", row("EFFECTS  90%", 1, selected=False))
+    for index, text in ((1, "EFFECTS  90%"), (2, "DISPLAY  WINDOW"), (3, "PICTURE  AUTO"), (4, "CONTROLS")):
+        game.tap_until("Down", text, row(text, index))
+    game.tap_until("Return", "Left still bound to Q", row("LEFT  Q", 0))
+    game.tap_until("Escape", "the options page again", OPTIONS_TITLE)
+    game.tap_until("Escape", "the menu again", OPTIONS_SELECTED)
+    game.tap_until("Up", "START selected", START_SELECTED)
 
 
 def selected_in(rgb, top, bottom):
@@ -232,7 +298,14 @@ def main():
         fail("the fresh prefix already holds a best score")
     game = Game(exe, work)
     game.run_to_game_over()
+    change_options(game)
     game.exit()
+    values = option_values()
+    for name, expected in (("Music", "90"), ("Effects", "90"), ("KeyLeft", "Q")):
+        if values.get(name) != expected:
+            fail("the registry holds %s = %s, not %s (%s)" % (name, values.get(name), expected, values))
+    print("  the options kept as REG_SZ values: " + ", ".join("%s %s" % kv for kv in sorted(values.items())),
+          flush=True)
     value = read_store()
     if value is None:
         fail("no best score in the registry after a run")
@@ -258,6 +331,7 @@ def main():
         fail("wine reg add failed")
     game = Game(exe, work)
     game.wait("the stored best on the menu", S.Text("Best %d" % larger, 960, 460, 64, BEST))
+    options_kept(game)
     game.run_to_game_over()
     game.exit()
     if read_store() != stored_hex(larger):
