@@ -59,10 +59,14 @@ bool Application::openWindow(bool fullscreen) {
 
 void Application::buildScreens() {
     best = std::make_unique<BestScore>();
-    plates = std::make_unique<PlateRenderer>(loader->images());
     font = Font::withGlObjects();
-    screens = std::make_unique<ScreenMachine>(ScreenServices{sound, *best, input, *options}, *plates, *font, loader->models());
+    screens = std::make_unique<ScreenMachine>(ScreenServices{sound, *best, input, *options}, *font);
     loader->startMusicWhenDecoded();
+}
+
+void Application::buildGame() {
+    plates = std::make_unique<PlateRenderer>(loader->images());
+    screens->buildGame(*plates, loader->models());
 }
 
 void Application::carryOut(const FrameCommands& commands) {
@@ -105,5 +109,9 @@ void Application::run() {
         best->collect();
         settings->collect();
         if (quit || outcome.quit) break;
+        // Nothing the menu does not show stands before its first frame; the
+        // game is built while that frame is on the screen, and is there
+        // before the next frame's input could ask for a run.
+        if (plates == nullptr) buildGame();
     }
 }

@@ -42,11 +42,16 @@ public:
     // be had.
     bool openWindow(bool fullscreen);
 
-    // Reads the best score, builds the plate renderer, the font and the
-    // screens, and starts the music if it is decoded. Loading every shader,
-    // texture and the ship happens here; a failure is logged and thrown
-    // (Orvo3D::LoggedException, or the JSON library's exception).
+    // Reads the best score, builds the font and the menus, and starts the
+    // music if it is decoded: what the title menu's first frame shows. A
+    // failure is logged and thrown (Orvo3D::LoggedException, or the JSON
+    // library's exception).
     void buildScreens();
+    // Builds the plate renderer and the game (the road's textures, the ship,
+    // the shadow map): run calls it once the menu's first frame is on the
+    // screen, before the frame that could start a run. Throws as
+    // buildScreens does.
+    void buildGame();
 
     // The frame loop, until EXIT or the window's close.
     void run();

@@ -17,10 +17,13 @@ FrameInput collectFrame(Input& input, ScreenState state, float dt, FrameCommands
     return {input.snapshot(), dt, commands};
 }
 
-ScreenMachine::ScreenMachine(ScreenServices screenServices, PlateRenderer& plates, Font& font,
+ScreenMachine::ScreenMachine(ScreenServices screenServices, PlateRenderer& plates, Font& textFont,
                              StaticModelPreloads* models)
-    : services(screenServices) {
-    game = std::make_unique<Game>(plates, font, services.best.value(), models);
+    : ScreenMachine(screenServices, textFont) {
+    buildGame(plates, models);
+}
+
+ScreenMachine::ScreenMachine(ScreenServices screenServices, Font& textFont) : services(screenServices), font(textFont) {
     menu = std::make_unique<Menu>(font);
     gameOver = std::make_unique<GameOver>(font);
     options = std::make_unique<Options>(font);
@@ -31,6 +34,10 @@ ScreenMachine::ScreenMachine(ScreenServices screenServices, PlateRenderer& plate
 }
 
 ScreenMachine::~ScreenMachine() = default;
+
+void ScreenMachine::buildGame(PlateRenderer& plates, StaticModelPreloads* models) {
+    game = std::make_unique<Game>(plates, font, services.best.value(), models);
+}
 
 Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
     const ScreenState shown = state;
@@ -56,7 +63,7 @@ void ScreenMachine::frameDone(double seconds) {
 }
 
 void ScreenMachine::interrupt() {
-    if (state == ScreenState::Playing && !game->pause.paused) game->pause = {true, 0};
+    if (state == ScreenState::Playing && game && !game->pause.paused) game->pause = {true, 0};
 }
 
 void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {

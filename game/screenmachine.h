@@ -38,9 +38,13 @@ FrameInput collectFrame(Input& input, ScreenState state, float dt, FrameCommands
 
 class ScreenMachine {
 public:
-    // Builds the Game, the Menu, the GameOver and the Options, in that order
-    // (see Game for the rest). Throws as they do.
+    // Builds the Menu, the GameOver and the Options, and then the Game (see
+    // Game for the rest). Throws as they do.
     ScreenMachine(ScreenServices services, PlateRenderer& plates, Font& font, StaticModelPreloads* models = nullptr);
+    // Builds the menus alone, all the title menu's first frame needs; the
+    // Game follows with buildGame before the first frame that may start a
+    // run. Throws as they do.
+    ScreenMachine(ScreenServices services, Font& font);
     ~ScreenMachine();
     ScreenMachine(const ScreenMachine&) = delete;
     ScreenMachine& operator=(const ScreenMachine&) = delete;
@@ -57,6 +61,10 @@ public:
     // window has lost the focus or been iconified since the last frame; the
     // menu and the game-over screen let the loss pass.
     void interrupt();
+
+    // Builds the Game: the road's looks, the ship, the shadow map. Throws as
+    // Game does.
+    void buildGame(PlateRenderer& plates, StaticModelPreloads* models = nullptr);
 
     // The frame just drawn took `seconds` of work, from its start to its
     // swap: the picture level of the frames to come is judged by it (only
@@ -77,6 +85,7 @@ private:
     void render(ScreenState shown, const RenderTarget& target);
 
     ScreenServices services;
+    Font& font;
     // The last frame drawn was one of play, not paused.
     bool played = false;
 };
