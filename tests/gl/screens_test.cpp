@@ -369,6 +369,32 @@ TEST_F(GLGameFrame, ResetStartsTheSameRoadUnpaused) {
 // A run played to its end with the keys, back to the menu and START again:
 // the new run is on the same road, whose update count goes on from where the
 // last run's road left it, and its HUD shows the best the last run set.
+// The title menu's first frame is drawn before the game exists (the
+// application builds it while that frame is on screen): the menus and the
+// options go to and fro without it, and a run starts once it is there.
+TEST_F(GLScreens, TheMenusRunBeforeTheGameIsBuilt) {
+    screens = std::make_unique<ScreenMachine>(services(), ctx.font.get());
+    ASSERT_EQ(screens->game, nullptr);
+    EXPECT_FALSE(frame().quit);
+    tapKey(GLFW_KEY_S);
+    tapKey(GLFW_KEY_ENTER);
+    frame();
+    ASSERT_EQ(screens->state, ScreenState::Options);
+    tapKey(GLFW_KEY_ESCAPE);
+    frame();
+    ASSERT_EQ(screens->state, ScreenState::Menu);
+    EXPECT_EQ(screens->game, nullptr);
+
+    screens->buildGame(ctx.plates.get());
+    tapKey(GLFW_KEY_UP);
+    tapKey(GLFW_KEY_ENTER);
+    ASSERT_TRUE(frame().newRun);
+    ASSERT_EQ(screens->state, ScreenState::Playing);
+    frame();
+    EXPECT_GT(screens->game->road->updateCount, 0u) << "the run is stepped";
+    EXPECT_EQ(countOf(readLog(), "ERROR"), 0) << readLog();
+}
+
 TEST_F(GLScreens, ANewRunFromTheMenuGoesOnFromTheLastRoadsUpdateCount) {
     tapKey(GLFW_KEY_ENTER);
     ASSERT_TRUE(frame().newRun);
