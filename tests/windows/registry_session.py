@@ -140,11 +140,12 @@ def row(text, index, selected=True):
 
 
 def option_values():
-    """The options' values in the game's registry key, by name."""
+    """The options' values in the game's registry key, by name (the best
+    score's value aside)."""
     values = {}
     for line in reg("query", r"HKCU\SOFTWARE\Orvo\Vimbrot").stdout.splitlines():
         parts = line.split()
-        if len(parts) == 3 and parts[1] == "REG_SZ":
+        if len(parts) == 3 and parts[1] == "REG_SZ" and parts[0] != "Data":
             values[parts[0]] = parts[2]
     return values
 
