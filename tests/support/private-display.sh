@@ -37,17 +37,39 @@ trap 'exit 143' TERM
 
 # The number comes through a named pipe: the read blocks until Xvfb writes
 # it, and ends empty if Xvfb dies first (its end of the pipe closes).
-mkfifo "$dir/number"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/number" >"$dir/server.log" 2>&1 &
-server=$!
-number=""
-read -r number <"$dir/number" || true
-if [ -z "$number" ]; then
-  echo "FAIL: Xvfb did not start (screen $screen)"
-  # Its usage text comes first; the reason is at the end.
-  tail -n 4 "$dir/server.log" | sed 's/^/  Xvfb: /'
-  exit 1
-fi
+start_server() {
+  rm -f "$dir/number"
+  mkfifo "$dir/number"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/number" >"$dir/server.log" 2>&1 &
+  server=$!
+  number=""
+  read -r number <"$dir/number" || true
+}
+
+# A server that reported its number can still be out of reach: one that was
+# ending on the same number a moment before removes the socket file it
+# leaves, which may by then be the new server's. Such a server is stopped
+# and another started (xdpyinfo asks; without it, the first is taken).
+for attempt in 1 2 3; do
+  start_server
+  if [ -z "$number" ]; then
+    echo "FAIL: Xvfb did not start (screen $screen)"
+    # Its usage text comes first; the reason is at the end.
+    tail -n 4 "$dir/server.log" | sed 's/^/  Xvfb: /'
+    exit 1
+  fi
+  if ! command -v xdpyinfo >/dev/null || DISPLAY=:$number xdpyinfo >/dev/null 2>&1; then
+    break
+  fi
+  echo "private-display: the server on :$number takes no connection; starting another" >&2
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=""
+  if [ "$attempt" = 3 ]; then
+    echo "FAIL: three X servers in a row took no connection (screen $screen)"
+    exit 1
+  fi
+done
 
 rc=0
 DISPLAY=:$number "$@" || rc=$?
