@@ -55,6 +55,10 @@ void ScreenMachine::frameDone(double seconds) {
     if (settled && *settled != services.options.pictureLevel) services.options.rememberPictureLevel(*settled);
 }
 
+bool ScreenMachine::multisampledFrame() const {
+    return state != ScreenState::Playing || game->lowerLevelsFailed || drawsStraight(pictureLevel(picture.level()));
+}
+
 void ScreenMachine::interrupt() {
     if (state == ScreenState::Playing && !game->pause.paused) game->pause = {true, 0};
 }

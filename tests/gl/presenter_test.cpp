@@ -286,6 +286,60 @@ TEST_F(DisplayModeTest, ToggleCoversTheMonitorAndComesBackCentred) {
     EXPECT_EQ(glfwGetWindowAttrib(ctx.window, GLFW_RESIZABLE), GLFW_FALSE);
 }
 
+// The game's own window has one sample a pixel. A frame that wants samples
+// (Full, the menus) draws into a 4x multisampled picture of the window's
+// size that the end of the frame resolves into the window; a frame that
+// does not (a lower picture level) draws straight into the window, and the
+// end of the frame leaves the window as it drew it.
+TEST_F(DisplayModeTest, TheGamesWindowHasSamplesOnlyInTheFramesThatWantThem) {
+    WindowSize size{1280, 720};
+    GLFWwindow* window = openGameWindow(size);
+    ASSERT_NE(window, nullptr);
+    GLint windowSamples = -1;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_SAMPLES, &windowSamples);
+    EXPECT_EQ(windowSamples, 0);
+    auto windowPixel = [](int x, int y) {
+        unsigned char rgba[4] = {};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return glm::ivec3(rgba[0], rgba[1], rgba[2]);
+    };
+    {
+        DisplayMode display(window, size, false);
+        struct Case {
+            bool multisampled;
+            glm::vec3 colour;
+        };
+        for (const Case& frame : {Case{true, kRed}, Case{false, kGreen}, Case{true, kBlue}, Case{false, kWhite}}) {
+            SCOPED_TRACE(frame.multisampled ? "multisampled" : "one sample");
+            const RenderTarget target = display.beginFrame(0, frame.multisampled);
+            EXPECT_EQ(target.width, 1280);
+            EXPECT_EQ(target.height, 720);
+            EXPECT_EQ(display.framePicture() != nullptr, frame.multisampled);
+            EXPECT_EQ(target.framebuffer != 0u, frame.multisampled);
+            glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+            GLint samples = -1;
+            glGetIntegerv(GL_SAMPLES, &samples);
+            EXPECT_EQ(samples, frame.multisampled ? 4 : 0);
+            // The last frame's colour is in the window until this frame's end.
+            clearScreen(target, frame.colour);
+            fill(0, 0, 1, 1, kBlack);
+            display.endFrame();
+            EXPECT_EQ(windowPixel(640, 360), rgb(frame.colour));
+            EXPECT_EQ(windowPixel(1279, 719), rgb(frame.colour));
+            EXPECT_EQ(windowPixel(0, 0), rgb(kBlack)) << "the picture upside down";
+            GLint drawFramebuffer = -1;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+            EXPECT_EQ(drawFramebuffer, 0);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+    glfwDestroyWindow(window);
+    glfwMakeContextCurrent(ctx.window);
+}
+
 TEST_F(DisplayModeTest, StartingFullscreenWritesNoSettings) {
     // The start's choice may come from the command line, which the file
     // never takes in.
