@@ -204,6 +204,24 @@ void Presenter::present(GLuint destination, int screenWidth, int screenHeight) {
 }
 
 void Presenter::stretch(GLuint destination, int destinationWidth, int destinationHeight) {
+    const ScreenRect whole{0, 0, destinationWidth, destinationHeight};
+    if (filterFor(width, height, whole) != PresentFilter::AreaMean) {
+        // Copied or made larger onto one sample a pixel, the filter is GL's
+        // own bilinear one, which the software renderer's blit runs in
+        // about half the time the program takes.
+        GLint destinationSamples = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, destination);
+        glGetIntegerv(GL_SAMPLES, &destinationSamples);
+        if (destinationSamples == 0) {
+            resolve();
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolvedFramebuffer.get());
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, destinationWidth, destinationHeight, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, destination);
+            return;
+        }
+    }
     const SavedState saved;
     resolve();
     glBindFramebuffer(GL_FRAMEBUFFER, destination);

@@ -10,6 +10,9 @@
 #include "orvo3d/log.h"
 #include "orvo3d/sound.h"
 
+// The options' choices are Auto, then every level of the table.
+static_assert(kPictureChoiceCount == kPictureLevelCount + 1);
+
 FrameInput collectFrame(Input& input, ScreenState state, float dt, FrameCommands commands) {
     // A released key stays a tap for a few game updates: taps age only
     // while a run is being stepped.
