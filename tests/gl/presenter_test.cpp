@@ -9,6 +9,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -210,6 +211,58 @@ TEST_F(PresenterTest, GameStateIsGivenBackAfterPresenting) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(static_cast<GLuint>(draw), presenter.framebuffer());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A lower picture level's scene is scaled over the window, which has one
+// sample a pixel, by GL's blit, and over fullscreen's multisampled target
+// by the presenter's program: both with the presenter's filter, so the two
+// must give the same picture (up to the rounding of the last bit), right
+// side up, a copy at the same size.
+TEST_F(PresenterTest, StretchedOntoOneSampleAsOntoFour) {
+    Presenter presenter(320, 180, 1, "a test picture");
+    glBindFramebuffer(GL_FRAMEBUFFER, presenter.framebuffer());
+    fill(0, 0, 160, 90, kRed);
+    fill(160, 0, 160, 90, kGreen);
+    fill(0, 90, 160, 90, kBlue);
+    fill(160, 90, 160, 90, kWhite);
+    fill(0, 0, 1, 1, kBlack);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{320, 180}, Size{512, 288}, Size{640, 360}, Size{1280, 720}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        Screen plain(size.width, size.height);
+        presenter.stretch(plain.framebuffer.get(), size.width, size.height);
+        GLint bound = -1;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), plain.framebuffer.get()) << "the destination is left bound";
+        const Frame one = plain.read();
+
+        WindowPicture four(size.width, size.height);
+        presenter.stretch(four.framebuffer(), size.width, size.height);
+        Screen resolved(size.width, size.height);
+        four.resolveInto(resolved.framebuffer.get());
+        const Frame many = resolved.read();
+
+        const int w = size.width, h = size.height;
+        EXPECT_EQ(one.at(w / 4, h / 4), rgb(kRed));
+        EXPECT_EQ(one.at(3 * w / 4, h / 4), rgb(kGreen));
+        EXPECT_EQ(one.at(w / 4, 3 * h / 4), rgb(kBlue));
+        EXPECT_EQ(one.at(3 * w / 4, 3 * h / 4), rgb(kWhite));
+        if (w == 320) {
+            EXPECT_EQ(one.at(0, 0), rgb(kBlack)) << "a copy keeps every pixel";
+            EXPECT_EQ(one.at(1, 0), rgb(kRed));
+        } else {
+            // Made larger, the black pixel blends into its neighbours.
+            EXPECT_LT(one.at(0, 0).r, 128);
+            EXPECT_GT(one.at(w / 160 + 2, h / 90 + 2).r, 200);
+        }
+        int largest = 0;
+        for (std::size_t i = 0; i < one.rgb.size(); ++i) largest = std::max(largest, std::abs(one.rgb[i] - many.rgb[i]));
+        EXPECT_LE(largest, 1) << "the blit and the presenter's program disagree";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 // The switch on the virtual display (1920 x 1200 in the test run).
