@@ -50,6 +50,7 @@
 #include "game/mainloop.h"
 #include "game/padmappings.h"
 #include "game/picture.h"
+#include "game/presenter.h"
 #include "game/plate.h"
 #include "game/playeroptions.h"
 #include "game/settingswriter.h"
@@ -104,13 +105,109 @@ double cpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// FNV-1a over the window's pixels as the frame left them, before its swap.
-std::uint64_t frameHash(int width, int height) {
+// Mesa reads a multisampled window back as the first sample of each pixel,
+// not as the colour its swap resolves to and shows. A frame drawn into the
+// window's multisampled picture (DisplayMode) is read back the same way, its
+// first sample copied out by a shader, so that its hash is comparable with
+// one of a build that drew into a multisampled window; the resolve after it
+// is the one the swap made, Mesa's own blit.
+class FirstSample {
+public:
+    FirstSample(int width, int height) {
+        const char* vertex =
+            "#version 430 core\n"
+            "void main() {\n"
+            "    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), 0.0, 1.0);\n"
+            "}\n";
+        const char* fragment =
+            "#version 430 core\n"
+            "uniform sampler2DMS picture;\n"
+            "uniform int topRowFirst;\n"
+            "out vec4 colour;\n"
+            "void main() {\n"
+            "    ivec2 p = ivec2(gl_FragCoord.xy);\n"
+            "    if (topRowFirst != 0) p.y = textureSize(picture).y - 1 - p.y;\n"
+            "    colour = texelFetch(picture, p, 0);\n"
+            "}\n";
+        program = glCreateProgram();
+        for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+            const GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) std::fputs("frame timing: the first-sample program does not link\n", stderr);
+        glGenVertexArrays(1, &vao);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~FirstSample() {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &texture);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+    }
+    FirstSample(const FirstSample&) = delete;
+    FirstSample& operator=(const FirstSample&) = delete;
+
+    // Copies the picture's first samples out and leaves them bound for
+    // reading; the state the frames rely on is given back.
+    void copy(const WindowPicture& picture) {
+        GLint oldProgram = 0, oldVao = 0, oldActive = 0, oldViewport[4] = {};
+        glGetIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &oldActive);
+        glGetIntegerv(GL_VIEWPORT, oldViewport);
+        const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, picture.width, picture.height);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, picture.colourTexture());
+        glUniform1i(glGetUniformLocation(program, "picture"), 0);
+        glUniform1i(glGetUniformLocation(program, "topRowFirst"), picture.topRowFirst ? 1 : 0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        glActiveTexture(static_cast<GLenum>(oldActive));
+        glBindVertexArray(static_cast<GLuint>(oldVao));
+        glUseProgram(static_cast<GLuint>(oldProgram));
+        glViewport(oldViewport[0], oldViewport[1], oldViewport[2], oldViewport[3]);
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+
+private:
+    GLuint program = 0, vao = 0, texture = 0, framebuffer = 0;
+};
+
+// FNV-1a over the frame's pixels as it left them, before its swap: the
+// window's, or the first samples of the picture it was drawn into.
+std::uint64_t frameHash(int width, int height, const WindowPicture* picture, FirstSample& firstSample) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
+    if (picture != nullptr) {
+        firstSample.copy(*picture);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
     std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char byte : pixels) hash = (hash ^ byte) * 1099511628211ull;
     return hash;
@@ -339,19 +436,22 @@ int main(int argc, char** argv) {
     // drawing into the frame's target, the picture presented.
     const float dt = frameStep(1.0 / 60.0 + static_cast<double>(0.001f));
     int hashedFrames = 0;
+    std::unique_ptr<FirstSample> firstSample;
+    if (hashes != nullptr) firstSample = std::make_unique<FirstSample>(size.width, size.height);
     auto runFrame = [&](float step) {
         glfwPollEvents();
         pollGamepads(*input, pads, glfwGetTime());
         const FrameCommands commands = events->takeCommands();
         if (input->takeInterruption()) screens->interrupt();
-        const RenderTarget target = display->beginFrame(commands.displayToggles);
+        const RenderTarget target = display->beginFrame(commands.displayToggles, screens->multisampledFrame());
         FrameInput frame = collectFrame(*input, screens->state, step, commands);
         const ScreenState shown = screens->state;
         const Outcome outcome = screens->frame(frame, target);
         display->endFrame();
         if (hashes != nullptr) {
             std::fprintf(hashes, "%d %s %016llx\n", hashedFrames++, stateName(shown),
-                         static_cast<unsigned long long>(frameHash(size.width, size.height)));
+                         static_cast<unsigned long long>(
+                             frameHash(size.width, size.height, display->framePicture(), *firstSample)));
         }
         return outcome;
     };
@@ -379,7 +479,7 @@ int main(int argc, char** argv) {
     auto compareLevels = [&] {
         std::vector<std::vector<unsigned char>> pictures;
         for (int level = 0; level < kPictureLevelCount; ++level) {
-            const RenderTarget target = display->beginFrame(0);
+            const RenderTarget target = display->beginFrame(0, drawsStraight(pictureLevel(level)));
             screens->game->render(target, pictureLevel(level));
             display->endFrame();
             glFinish();
@@ -530,6 +630,7 @@ int main(int argc, char** argv) {
     // Taken down as the application does: the screens and the GL services
     // while the context is current, the loader's workers before the Sound
     // goes, a best score on its way saved once the window is gone.
+    firstSample.reset();
     screens.reset();
     loader.reset();
     font.reset();

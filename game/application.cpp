@@ -80,7 +80,7 @@ void Application::carryOut(const FrameCommands& commands) {
 
 RenderTarget Application::beginFrame(const FrameCommands& commands) {
     const bool fullscreen = display->fullscreen();
-    const RenderTarget target = display->beginFrame(commands.displayToggles);
+    const RenderTarget target = display->beginFrame(commands.displayToggles, screens->multisampledFrame());
     // The mode the frame ends up in: a switch that failed is not kept.
     if (display->fullscreen() != fullscreen) settings->change(SettingKey::Fullscreen, display->fullscreen());
     return target;

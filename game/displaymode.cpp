@@ -62,6 +62,10 @@ DisplayMode::DisplayMode(GLFWwindow* w, WindowSize windowSize, bool fullscreen) 
     // run pauses on the focus loss, as it does in a window, and stays on
     // the screen under its pause overlay.
     glfwSetWindowAttrib(window, GLFW_AUTO_ICONIFY, GLFW_FALSE);
+    GLint samples = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    windowSampled = samples > 1;
     if (fullscreen) enter();
     glfwShowWindow(window);
 #ifdef _WIN32
@@ -104,7 +108,7 @@ void DisplayMode::leave() {
                          area.y + (area.height - size.height) / 2, size.width, size.height, GLFW_DONT_CARE);
 }
 
-RenderTarget DisplayMode::beginFrame(int toggles) {
+RenderTarget DisplayMode::beginFrame(int toggles, bool multisampled) {
     // Switching twice within a frame ends where it began.
     if (toggles % 2 != 0) toggle();
     if (fullscreen() && !presenter) {
@@ -117,10 +121,30 @@ RenderTarget DisplayMode::beginFrame(int toggles) {
     } else if (!fullscreen() && presenter) {
         presenter.reset();
     }
-    return {presenter ? presenter->framebuffer() : 0u, size.width, size.height};
+    inPicture = false;
+    if (presenter) return {presenter->framebuffer(), size.width, size.height};
+    if (multisampled && !windowSampled && !pictureFailed) {
+        if (!picture) {
+            try {
+                picture = std::make_unique<WindowPicture>(size.width, size.height);
+            } catch (const Orvo3D::LoggedException&) {
+                // Recorded; the window is drawn into, without samples. The
+                // refused calls' errors belong to that record.
+                for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+                }
+                pictureFailed = true;
+            }
+        }
+        inPicture = picture != nullptr;
+    }
+    return {inPicture ? picture->framebuffer() : 0u, size.width, size.height};
 }
 
 void DisplayMode::endFrame() {
+    if (inPicture) {
+        picture->resolveInto(0);
+        return;
+    }
     if (!presenter) return;
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);

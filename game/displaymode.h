@@ -3,8 +3,12 @@
 // (a frame command); it is made between frames, on the monitor that
 // holds the window's centre (the application remembers the mode a frame
 // ends up in, in the settings). Fullscreen
-// keeps the monitor's own video mode and draws through the Presenter; the
-// window is drawn into directly, as it always was.
+// keeps the monitor's own video mode and draws through the Presenter. The
+// game's window has one sample a pixel: a frame that wants the multisampled
+// picture (every frame but those of a lower picture level) draws into a
+// WindowPicture that is resolved into the window; the others draw straight
+// into the window. A window that has samples of its own is drawn into
+// directly, whatever the frame.
 
 #include <memory>
 #include <vector>
@@ -14,6 +18,7 @@
 
 struct GLFWwindow;
 class Presenter;
+class WindowPicture;
 
 // A monitor's area on the desktop, in screen coordinates.
 struct MonitorArea {
@@ -38,11 +43,18 @@ public:
 
     // Before a frame's screens: switches once for each of the frame's
     // `toggles` (an even number leaves the mode as it was, unswitched), and
-    // gives the picture the screens draw into.
-    RenderTarget beginFrame(int toggles = 0);
+    // gives the picture the screens draw into: multisampled unless the
+    // frame says it needs no samples (`multisampled` false), which in a
+    // window is the window's own framebuffer.
+    RenderTarget beginFrame(int toggles = 0, bool multisampled = true);
     // After them, before the swap: in fullscreen, puts the picture on the
-    // screen. In a window it does nothing.
+    // screen; in a window, resolves the multisampled picture into it when
+    // the frame drew one.
     void endFrame();
+
+    // The window's multisampled picture when the frame being drawn is in
+    // it, else null: for read-backs of the frame's samples.
+    const WindowPicture* framePicture() const { return inPicture ? picture.get() : nullptr; }
 
     bool fullscreen() const;
     // Switches to the other mode.
@@ -55,4 +67,12 @@ private:
     GLFWwindow* window;
     WindowSize size;
     std::unique_ptr<Presenter> presenter;
+    // Whether the window's own framebuffer is multisampled.
+    bool windowSampled = false;
+    // The window's multisampled picture, made on the first frame that wants
+    // it and kept; whether the frame being drawn is in it; and whether it
+    // could not be made (recorded once: the window is then drawn into).
+    std::unique_ptr<WindowPicture> picture;
+    bool inPicture = false;
+    bool pictureFailed = false;
 };

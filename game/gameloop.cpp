@@ -126,9 +126,23 @@ void Game::render(const RenderTarget& target, const PictureLevel& wanted) {
         const RenderTarget sceneTarget = scene ? RenderTarget{scene->framebuffer(), scene->width, scene->height} : target;
         const RenderContext mainPass = setUpMainPass(sceneTarget, shadowDepthTexture.get());
         glDisable(GL_DEPTH_TEST);
-        stars->renderSheet(sceneTarget);
+        if (background) {
+            // The nebula, many octaves of noise a pixel, is the dearest part
+            // of the scene: drawn over the star field at the background's
+            // size, and the two scaled over the scene together.
+            const RenderTarget backgroundTarget{background->framebuffer(), background->width, background->height};
+            glBindFramebuffer(GL_FRAMEBUFFER, backgroundTarget.framebuffer);
+            glViewport(0, 0, backgroundTarget.width, backgroundTarget.height);
+            stars->renderSheet(backgroundTarget);
+            track->renderNebula(*road, mainPass);
+            background->stretch(sceneTarget.framebuffer, sceneTarget.width, sceneTarget.height);
+            glViewport(0, 0, sceneTarget.width, sceneTarget.height);
+        } else {
+            stars->renderSheet(sceneTarget);
+            track->renderNebula(*road, mainPass);
+        }
         glEnable(GL_DEPTH_TEST);
-        track->render(*road, mainPass);
+        track->renderPlates(*road, mainPass);
         ship->renderModel(*player, mainPass);
         if (scene) scene->stretch(target.framebuffer, target.width, target.height);
         // The score at the target's own size, over everything of the scene.
@@ -156,6 +170,7 @@ bool Game::prepare(const PictureLevel& level, const RenderTarget& target) {
     if (drawsStraight(level) && level.backgroundScale == 1.0f) {
         // Full's memory back as it was.
         scene.reset();
+        background.reset();
         stars->dropSheet();
         return true;
     }
@@ -172,12 +187,20 @@ bool Game::prepare(const PictureLevel& level, const RenderTarget& target) {
         // in full: fewer stars, each as small as the sheet allows (the
         // window's density on a smaller sheet scales up into blots).
         const int sheetWidth = scaled(width, level.backgroundScale);
-        stars->prepareSheet(1.0f, sheetWidth, sheetWidth, scaled(height, level.backgroundScale));
+        const int sheetHeight = scaled(height, level.backgroundScale);
+        stars->prepareSheet(1.0f, sheetWidth, sheetWidth, sheetHeight);
+        if (level.backgroundScale == 1.0f) {
+            background.reset();
+        } else if (!background || background->width != sheetWidth || background->height != sheetHeight) {
+            background.reset();
+            background = std::make_unique<Presenter>(sheetWidth, sheetHeight, 1, "the background of a lower picture level");
+        }
     } catch (const Orvo3D::LoggedException&) {
         dropGlErrors();
         Logger::error(kModule, __LINE__, "A lower picture level cannot be drawn (%d x %d, %d sample%s); the game is "
                       "drawn in full from now on", width, height, level.samples, level.samples == 1 ? "" : "s");
         scene.reset();
+        background.reset();
         stars->dropSheet();
         return false;
     }

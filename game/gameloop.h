@@ -92,6 +92,9 @@ public:
     // A lower level's scene, drawn offscreen; none while the scene is
     // drawn straight into the target.
     std::unique_ptr<Presenter> scene;
+    // A lower level's background, the star field and the nebula over it,
+    // drawn smaller than its scene; none when it is drawn at the scene's size.
+    std::unique_ptr<Presenter> background;
     bool lowerLevelsFailed = false;
 
 private:

@@ -37,6 +37,10 @@ void setContextHints() {
 
 GLFWwindow* openGameWindow(WindowSize& size, bool fullscreen) {
     setContextHints();
+    // The game's window itself has one sample a pixel: the frames that want
+    // four draw into a multisampled picture of their own (DisplayMode), and
+    // a lower picture level's frame does without them.
+    glfwWindowHint(GLFW_SAMPLES, 0);
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
     if (size.width <= 0 || size.height <= 0) {

@@ -24,7 +24,9 @@ void setInitialGlState(int width, int height);
 void setContextHints();
 
 // Opens the game's window titled "Vimbrot", centred on the primary monitor,
-// sized by the monitor rule (or `size` when given), with its icon; gives the
+// sized by the monitor rule (or `size` when given), with its icon and the
+// context of setContextHints but one sample a pixel (DisplayMode gives the
+// frames that want them their samples); gives the
 // size it has in `size`, makes the context current and sets the initial GL
 // state. GLFW must be initialised.
 // A window that is to start fullscreen is left hidden: DisplayMode shows it

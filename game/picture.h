@@ -4,7 +4,7 @@
 // up a little more, least visible first: the shadow map's size, then
 // multisampling, then the 3D scene's resolution (drawn smaller offscreen and
 // scaled onto the window, the texts still drawn at the window's own size on
-// top), and the star field's sheet.
+// top), and the background's: the star field and the nebula under the road.
 //
 // The player chooses Auto, Full or one lower level held fixed. Auto starts
 // at Full (or at the level an earlier start settled on) and follows the
@@ -22,24 +22,27 @@ struct PictureLevel {
     int shadowMapSize;      // texels per side of the shadow map
     int samples;            // samples per pixel of the 3D scene
     float sceneScale;       // the 3D scene's size against the window's, per side
-    float backgroundScale;  // the star field's sheet against the 3D scene's, per side
+    float backgroundScale;  // the background (the star field and the nebula over it) against the 3D scene, per side
 };
 
 // On a software renderer nearly all of a frame is the shading of its
-// pixels (the shadow map's size and the samples cost little beside it), so
-// every lower level draws fewer of them; the shadow map and the samples go
-// along, first.
+// pixels, so past the first level, which gives up only what hardly shows
+// (the shadow map's size and the samples), every lower level draws fewer
+// of them. The nebula under the road, many octaves of noise a pixel, is
+// the dearest part of the scene and the softest: it is drawn at half the
+// scene's size from level 2 on.
 inline constexpr PictureLevel kPictureLevels[] = {
     {4096, 4, 1.0f, 1.0f},  // Full
-    {2048, 4, 0.75f, 1.0f},
-    {1024, 1, 0.625f, 0.5f},
+    {2048, 1, 1.0f, 1.0f},
+    {1024, 1, 0.75f, 0.5f},
     {1024, 1, 0.5f, 0.5f},
+    {1024, 1, 0.375f, 0.5f},
 };
 inline constexpr int kPictureLevelCount = static_cast<int>(sizeof kPictureLevels / sizeof kPictureLevels[0]);
 inline constexpr int kFullPicture = 0;
 inline constexpr int kLowestPicture = kPictureLevelCount - 1;
 
-// The window's own framebuffer has this many samples (the context's hints);
+// The window's multisampled picture has this many samples (DisplayMode);
 // a level with as many and the whole scene size draws straight into it.
 inline constexpr int kWindowSamples = 4;
 
@@ -54,7 +57,7 @@ bool drawsStraight(const PictureLevel& level);
 // that level's number (PictureChoice{2}, 1 to kLowestPicture).
 enum class PictureChoice : int { Auto = -1, Full = kFullPicture };
 
-// "auto", "full", or a lower level's number "1" to "3": what the player or a
+// "auto", "full", or a lower level's number "1" to "4": what the player or a
 // settings line writes. Nothing for any other text.
 std::optional<PictureChoice> parsePictureChoice(std::string_view text);
 // The text parsePictureChoice reads back as `choice`.
@@ -75,7 +78,7 @@ public:
     // A machine far too slow for a level is not watched for a whole window:
     // once this many frames have all taken more than kFarOver budgets, the
     // level is judged at once.
-    static constexpr int kQuickWindow = 10;
+    static constexpr int kQuickWindow = 5;
     static constexpr double kFarOver = 2.0;
     // Frames not counted after a change of level and after a pause or the
     // menus: the first frames at a new size make their buffers.

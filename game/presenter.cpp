@@ -66,6 +66,27 @@ GlTexture multisampledTexture(GLenum format, int width, int height, int samples)
     throw Orvo3D::LoggedException(kModule, line, "Failed to set up %s: %s", purpose, what);
 }
 
+// A multisampled target with the formats of the window's own framebuffer
+// (8-bit RGBA, 24-bit depth with stencil), so the game draws the very same
+// picture into it. Leaves it bound; false when it is incomplete.
+bool makeMultisampledTarget(int width, int height, int samples, GlTexture& colour, GlTexture& depth,
+                            GlFramebuffer& target, bool* topRowFirst = nullptr) {
+    colour = multisampledTexture(GL_RGBA8, width, height, samples);
+    depth = multisampledTexture(GL_DEPTH24_STENCIL8, width, height, samples);
+    target = createGlObject<GlFramebufferKind>();
+    glBindFramebuffer(GL_FRAMEBUFFER, target.get());
+    // Mesa keeps a window's buffer upside down in memory, and the positions
+    // of its 4 samples are mirrored with it; a target kept the same way
+    // takes the very same samples, so the edges come out as in the window.
+    if (epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y")) {
+        glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+        if (topRowFirst != nullptr) *topRowFirst = true;
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colour.get(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE, depth.get(), 0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 }  // namespace
 
 ScreenRect fitPicture(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight) {
@@ -98,25 +119,7 @@ Presenter::Presenter(int w, int h, int sampleCount, const char* purpose)
     : width(w), height(h), samples(sampleCount) {
     if (width <= 0 || height <= 0 || samples < 1) fail(__LINE__, purpose, "no picture size");
     bool targetComplete = true;
-    if (samples > 1) {
-        // The target has the formats of the window's own framebuffer (8-bit
-        // RGBA, 24-bit depth with stencil, 4 samples), so the game draws the
-        // very same picture into it.
-        sampleColour = multisampledTexture(GL_RGBA8, width, height, samples);
-        sampleDepth = multisampledTexture(GL_DEPTH24_STENCIL8, width, height, samples);
-        target = createGlObject<GlFramebufferKind>();
-        glBindFramebuffer(GL_FRAMEBUFFER, target.get());
-        // Mesa keeps a window's buffer upside down in memory, and the positions
-        // of its 4 samples are mirrored with it; a target kept the same way
-        // takes the very same samples, so the edges come out as in the window.
-        if (epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y")) {
-            glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
-        }
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, sampleColour.get(), 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
-                               sampleDepth.get(), 0);
-        targetComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
+    if (samples > 1) targetComplete = makeMultisampledTarget(width, height, samples, sampleColour, sampleDepth, target);
 
     resolved = createGlObject<GlTextureKind>();
     glBindTexture(GL_TEXTURE_2D, resolved.get());
@@ -201,6 +204,24 @@ void Presenter::present(GLuint destination, int screenWidth, int screenHeight) {
 }
 
 void Presenter::stretch(GLuint destination, int destinationWidth, int destinationHeight) {
+    const ScreenRect whole{0, 0, destinationWidth, destinationHeight};
+    if (filterFor(width, height, whole) != PresentFilter::AreaMean) {
+        // Copied or made larger onto one sample a pixel, the filter is GL's
+        // own bilinear one, which the software renderer's blit runs in
+        // about half the time the program takes.
+        GLint destinationSamples = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, destination);
+        glGetIntegerv(GL_SAMPLES, &destinationSamples);
+        if (destinationSamples == 0) {
+            resolve();
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolvedFramebuffer.get());
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, destinationWidth, destinationHeight, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, destination);
+            return;
+        }
+    }
     const SavedState saved;
     resolve();
     glBindFramebuffer(GL_FRAMEBUFFER, destination);
@@ -211,4 +232,21 @@ void Presenter::stretch(GLuint destination, int destinationWidth, int destinatio
     glDisable(GL_MULTISAMPLE);
     draw({0, 0, destinationWidth, destinationHeight});
     glEnable(GL_MULTISAMPLE);
+}
+
+WindowPicture::WindowPicture(int w, int h, int sampleCount) : width(w), height(h), samples(sampleCount) {
+    constexpr const char* kPurpose = "the window's multisampled picture";
+    if (width <= 0 || height <= 0 || samples < 2) fail(__LINE__, kPurpose, "no picture size");
+    const bool complete = makeMultisampledTarget(width, height, samples, colour, depth, target, &topRowFirst);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) fail(__LINE__, kPurpose, "incomplete framebuffer");
+    if (glGetError() != GL_NO_ERROR) fail(__LINE__, kPurpose, "OpenGL error");
+}
+
+void WindowPicture::resolveInto(GLuint destination) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, destination);
+    checkGLError(kModule, __LINE__);
 }

@@ -4,8 +4,8 @@
 // In fullscreen the game still draws at its window size, into an offscreen
 // 4x multisampled target of that size; the target is resolved and scaled
 // onto the whole screen with its shape kept, black bars where the shapes
-// differ. In a window none of this runs: the game draws straight into the
-// window's own framebuffer.
+// differ. In a window the multisampled picture is a WindowPicture, resolved
+// into the window as it is, pixel for pixel.
 //
 // A lower picture level draws its 3D scene the same way, smaller and with
 // fewer samples, and stretches it over the window's picture; the star
@@ -16,6 +16,41 @@
 #include "orvo3d/opengl.h"
 
 class Shader;
+
+// A 4x multisampled picture of the window's size, kept as the window's own
+// buffer is kept, and resolved into the window before the swap: the resolve
+// a multisampled window makes in its swap, made by hand. The window itself
+// then has one sample a pixel, so a frame that needs no samples (a lower
+// picture level) draws straight into it and pays for neither the samples
+// nor the resolve.
+class WindowPicture {
+public:
+    // Throws Orvo3D::LoggedException when the target cannot be had.
+    WindowPicture(int width, int height, int samples = 4);
+    WindowPicture(const WindowPicture&) = delete;
+    WindowPicture& operator=(const WindowPicture&) = delete;
+
+    GLuint framebuffer() const { return target.get(); }
+
+    // Resolves the picture into `destination`, a framebuffer of its size,
+    // and leaves `destination` bound.
+    void resolveInto(GLuint destination);
+
+    // The multisampled colour texture, for read-backs; its rows are kept
+    // top row first when `topRowFirst` (as the window's are), so a texel
+    // fetch of row y reads the picture's row height - 1 - y.
+    GLuint colourTexture() const { return colour.get(); }
+
+    int width;
+    int height;
+    int samples;
+    bool topRowFirst = false;
+
+private:
+    GlTexture colour;
+    GlTexture depth;
+    GlFramebuffer target;
+};
 
 // A rectangle of the screen in pixels, origin bottom-left.
 struct ScreenRect {

@@ -10,6 +10,9 @@
 #include "orvo3d/log.h"
 #include "orvo3d/sound.h"
 
+// The options' choices are Auto, then every level of the table.
+static_assert(kPictureChoiceCount == kPictureLevelCount + 1);
+
 FrameInput collectFrame(Input& input, ScreenState state, float dt, FrameCommands commands) {
     // A released key stays a tap for a few game updates: taps age only
     // while a run is being stepped.
@@ -60,6 +63,10 @@ void ScreenMachine::frameDone(double seconds) {
     // The level Auto settles on is the next start's first.
     const std::optional<int> settled = picture.settledLevel();
     if (settled && *settled != services.options.pictureLevel) services.options.rememberPictureLevel(*settled);
+}
+
+bool ScreenMachine::multisampledFrame() const {
+    return state != ScreenState::Playing || game->lowerLevelsFailed || drawsStraight(pictureLevel(picture.level()));
 }
 
 void ScreenMachine::interrupt() {

@@ -66,6 +66,11 @@ public:
     // Game does.
     void buildGame(PlateRenderer& plates, StaticModelPreloads* models = nullptr);
 
+    // Whether the next frame draws a multisampled picture of the target's
+    // size: every screen does, but a run at a lower picture level, which
+    // scales its scene over the target and needs no samples there.
+    bool multisampledFrame() const;
+
     // The frame just drawn took `seconds` of work, from its start to its
     // swap: the picture level of the frames to come is judged by it (only
     // frames of play, not paused, count).

@@ -129,8 +129,8 @@ Outcome answerEvents(const Events& events);
 // ---- Options ------------------------------------------------------------------
 
 // The picture's choices, in the order Left and Right step through them.
-inline constexpr const char* kPictureChoices[] = {"auto", "full", "1", "2", "3"};
-inline constexpr int kPictureChoiceCount = 5;
+inline constexpr const char* kPictureChoices[] = {"auto", "full", "1", "2", "3", "4"};
+inline constexpr int kPictureChoiceCount = 6;
 
 // What the options page shows: the application's current choices.
 struct OptionsView {

@@ -26,6 +26,11 @@ TrackView::TrackView(PlateRenderer& plateRenderer) : plates(plateRenderer) {
 }
 
 void TrackView::render(const Road& road, const RenderContext& context) {
+    renderNebula(road, context);
+    renderPlates(road, context);
+}
+
+void TrackView::renderNebula(const Road& road, const RenderContext& context) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo.get());
     glBindVertexArray(vao.get());
     glUseProgram(shader->program.get());
@@ -45,7 +50,9 @@ void TrackView::render(const Road& road, const RenderContext& context) {
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+}
 
+void TrackView::renderPlates(const Road& road, const RenderContext& context) {
     for (const auto& plate : road.plates) renderPlate(plates, *plate, road.distance, context);
     checkGLError(kModule, __LINE__);
 }

@@ -21,6 +21,12 @@ public:
 
     // Either pass: the nebula sheet, then every plate of the road.
     void render(const Road& road, const RenderContext& context);
+    // The two parts of that, for a nebula drawn apart from the plates (a
+    // lower picture level draws it into a smaller sheet): the nebula over
+    // what the bound framebuffer holds, leaving the depth buffer untouched;
+    // and the plates.
+    void renderNebula(const Road& road, const RenderContext& context);
+    void renderPlates(const Road& road, const RenderContext& context);
 
     GlBuffer vbo;
     GlVertexArray vao;

@@ -19,7 +19,7 @@ struct Settings {
     // Percent, 0 to 100 in steps of 10.
     int musicVolume = 100;
     int effectsVolume = 100;
-    // "auto", "full", or a lower level "1", "2", "3".
+    // "auto", "full", or a lower level "1" to "4".
     std::string picture = "auto";
     // The level Auto settled on last time: 0 (full) to 3.
     int pictureLevel = 0;

@@ -44,12 +44,12 @@ std::optional<int> volume(std::string_view text) {
 
 std::optional<int> pictureLevel(std::string_view text) {
     const std::optional<int> number = plainNumber(text);
-    if (!number || *number > 3) return std::nullopt;
+    if (!number || *number > 4) return std::nullopt;
     return number;
 }
 
 bool picture(std::string_view text) {
-    return text == "auto" || text == "full" || text == "1" || text == "2" || text == "3";
+    return text == "auto" || text == "full" || text == "1" || text == "2" || text == "3" || text == "4";
 }
 
 bool keyName(std::string_view text) {
@@ -79,8 +79,8 @@ std::string_view notAValue(SettingKey key) {
         case SettingKey::Mute: return "neither true nor false";
         case SettingKey::MusicVolume:
         case SettingKey::EffectsVolume: return "not 0 to 100 in steps of 10";
-        case SettingKey::Picture: return "not auto, full, 1, 2 or 3";
-        case SettingKey::PictureLevel: return "not 0, 1, 2 or 3";
+        case SettingKey::Picture: return "not auto, full, 1, 2, 3 or 4";
+        case SettingKey::PictureLevel: return "not 0, 1, 2, 3 or 4";
         default: return "not a key's name (1 to 16 of A-Z, 0-9 and _)";
     }
 }

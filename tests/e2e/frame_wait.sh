@@ -86,7 +86,7 @@ end=$(date +%s.%N)
 read -r main_pct all_pct < <(awk -v a="$main_before" -v b="$main_after" -v c="$all_before" -v d="$all_after" \
   -v hz="$hz" -v s="$start" -v e="$end" 'BEGIN { w = e - s; printf "%.1f %.1f\n", (b - a) / hz / w * 100, (d - c) / hz / w * 100 }')
 # The loop's own thread is what the frame wait governs. Mesa's software
-# renderer clears and resolves the multisampled window on worker threads of
+# renderer clears and resolves the multisampled picture on worker threads of
 # its own, so the whole process shows the cost of drawing without a GPU.
 echo "frame loop thread: ${main_pct} % of one core; whole process (software GL): ${all_pct} %"
 awk -v p="$main_pct" 'BEGIN { exit !(p < 10) }' || fail "the frame loop used ${main_pct} % of a core"

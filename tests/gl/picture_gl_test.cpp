@@ -69,6 +69,7 @@ TEST_F(GLPictureLevels, FullComesBackExactlyAfterEveryLowerLevel) {
     EXPECT_TRUE(full.rgb == again.rgb) << "Full must draw the very same pixels after the lower levels";
     EXPECT_EQ(game->shadowMapSize, kShadowMapSize);
     EXPECT_EQ(game->scene, nullptr) << "Full keeps no offscreen scene";
+    EXPECT_EQ(game->background, nullptr) << "nor a background";
 
     // The frame leaves the GL state as the main loop set it, at every level.
     for (int level = kFullPicture; level <= kLowestPicture; ++level) {
@@ -144,9 +145,13 @@ TEST_F(GLPictureLevels, ALowerLevelThatCannotBeMadeIsRecordedOnceAndGivesWayToFu
     auto screens = newScreens();
     screens->state = ScreenState::Playing;
     screens->picture.choose(PictureChoice{kLowestPicture});
-    // A picture wider than any texture can be: the lower level's scene
-    // cannot be made, Full draws into the window as ever.
-    const RenderTarget huge{0, 40000, ctx.height};
+    // A picture so wide that even the lowest level's scene is wider than
+    // any texture can be: it cannot be made, Full draws into the window as
+    // ever.
+    GLint largestTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    const int wide = static_cast<int>(2.0f * static_cast<float>(largestTexture) / pictureLevel(kLowestPicture).sceneScale);
+    const RenderTarget huge{0, wide, ctx.height};
     for (int i = 0; i < 3; ++i) {
         FrameInput frame = collectFrame(testInput(), screens->state, kFrameDt);
         screens->frame(frame, huge);

@@ -9,6 +9,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -212,6 +213,58 @@ TEST_F(PresenterTest, GameStateIsGivenBackAfterPresenting) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// A lower picture level's scene is scaled over the window, which has one
+// sample a pixel, by GL's blit, and over fullscreen's multisampled target
+// by the presenter's program: both with the presenter's filter, so the two
+// must give the same picture (up to the rounding of the last bit), right
+// side up, a copy at the same size.
+TEST_F(PresenterTest, StretchedOntoOneSampleAsOntoFour) {
+    Presenter presenter(320, 180, 1, "a test picture");
+    glBindFramebuffer(GL_FRAMEBUFFER, presenter.framebuffer());
+    fill(0, 0, 160, 90, kRed);
+    fill(160, 0, 160, 90, kGreen);
+    fill(0, 90, 160, 90, kBlue);
+    fill(160, 90, 160, 90, kWhite);
+    fill(0, 0, 1, 1, kBlack);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{320, 180}, Size{512, 288}, Size{640, 360}, Size{1280, 720}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        Screen plain(size.width, size.height);
+        presenter.stretch(plain.framebuffer.get(), size.width, size.height);
+        GLint bound = -1;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), plain.framebuffer.get()) << "the destination is left bound";
+        const Frame one = plain.read();
+
+        WindowPicture four(size.width, size.height);
+        presenter.stretch(four.framebuffer(), size.width, size.height);
+        Screen resolved(size.width, size.height);
+        four.resolveInto(resolved.framebuffer.get());
+        const Frame many = resolved.read();
+
+        const int w = size.width, h = size.height;
+        EXPECT_EQ(one.at(w / 4, h / 4), rgb(kRed));
+        EXPECT_EQ(one.at(3 * w / 4, h / 4), rgb(kGreen));
+        EXPECT_EQ(one.at(w / 4, 3 * h / 4), rgb(kBlue));
+        EXPECT_EQ(one.at(3 * w / 4, 3 * h / 4), rgb(kWhite));
+        if (w == 320) {
+            EXPECT_EQ(one.at(0, 0), rgb(kBlack)) << "a copy keeps every pixel";
+            EXPECT_EQ(one.at(1, 0), rgb(kRed));
+        } else {
+            // Made larger, the black pixel blends into its neighbours.
+            EXPECT_LT(one.at(0, 0).r, 128);
+            EXPECT_GT(one.at(w / 160 + 2, h / 90 + 2).r, 200);
+        }
+        int largest = 0;
+        for (std::size_t i = 0; i < one.rgb.size(); ++i) largest = std::max(largest, std::abs(one.rgb[i] - many.rgb[i]));
+        EXPECT_LE(largest, 1) << "the blit and the presenter's program disagree";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 // The switch on the virtual display (1920 x 1200 in the test run).
 class DisplayModeTest : public PresenterTest {
 protected:
@@ -284,6 +337,60 @@ TEST_F(DisplayModeTest, ToggleCoversTheMonitorAndComesBackCentred) {
     EXPECT_EQ(x, (mode->width - 1280) / 2);
     EXPECT_EQ(y, (mode->height - 720) / 2);
     EXPECT_EQ(glfwGetWindowAttrib(ctx.window, GLFW_RESIZABLE), GLFW_FALSE);
+}
+
+// The game's own window has one sample a pixel. A frame that wants samples
+// (Full, the menus) draws into a 4x multisampled picture of the window's
+// size that the end of the frame resolves into the window; a frame that
+// does not (a lower picture level) draws straight into the window, and the
+// end of the frame leaves the window as it drew it.
+TEST_F(DisplayModeTest, TheGamesWindowHasSamplesOnlyInTheFramesThatWantThem) {
+    WindowSize size{1280, 720};
+    GLFWwindow* window = openGameWindow(size);
+    ASSERT_NE(window, nullptr);
+    GLint windowSamples = -1;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_SAMPLES, &windowSamples);
+    EXPECT_EQ(windowSamples, 0);
+    auto windowPixel = [](int x, int y) {
+        unsigned char rgba[4] = {};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return glm::ivec3(rgba[0], rgba[1], rgba[2]);
+    };
+    {
+        DisplayMode display(window, size, false);
+        struct Case {
+            bool multisampled;
+            glm::vec3 colour;
+        };
+        for (const Case& frame : {Case{true, kRed}, Case{false, kGreen}, Case{true, kBlue}, Case{false, kWhite}}) {
+            SCOPED_TRACE(frame.multisampled ? "multisampled" : "one sample");
+            const RenderTarget target = display.beginFrame(0, frame.multisampled);
+            EXPECT_EQ(target.width, 1280);
+            EXPECT_EQ(target.height, 720);
+            EXPECT_EQ(display.framePicture() != nullptr, frame.multisampled);
+            EXPECT_EQ(target.framebuffer != 0u, frame.multisampled);
+            glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+            GLint samples = -1;
+            glGetIntegerv(GL_SAMPLES, &samples);
+            EXPECT_EQ(samples, frame.multisampled ? 4 : 0);
+            // The last frame's colour is in the window until this frame's end.
+            clearScreen(target, frame.colour);
+            fill(0, 0, 1, 1, kBlack);
+            display.endFrame();
+            EXPECT_EQ(windowPixel(640, 360), rgb(frame.colour));
+            EXPECT_EQ(windowPixel(1279, 719), rgb(frame.colour));
+            EXPECT_EQ(windowPixel(0, 0), rgb(kBlack)) << "the picture upside down";
+            GLint drawFramebuffer = -1;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+            EXPECT_EQ(drawFramebuffer, 0);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+    glfwDestroyWindow(window);
+    glfwMakeContextCurrent(ctx.window);
 }
 
 TEST_F(DisplayModeTest, StartingFullscreenWritesNoSettings) {

@@ -15,7 +15,11 @@ namespace {
 using Costs = std::array<double, kPictureLevelCount>;
 
 // Every level alike: a machine whose frames do not depend on the picture.
-constexpr Costs flat(double ms) { return {ms, ms, ms, ms}; }
+constexpr Costs flat(double ms) {
+    Costs costs{};
+    for (double& cost : costs) cost = ms;
+    return costs;
+}
 
 struct Stretch {
     int frames;
@@ -57,11 +61,12 @@ const Case kCases[] = {
      -1,
      {}},
     // Frames far too slow: judged after a short window, and down as many
-    // levels as it takes (40 ms, halved twice, fits).
+    // levels as it takes (40 ms, halved twice, fits; still 40 ms there, the
+    // step is measured as costing nothing and two more are assumed).
     {"FarTooSlowGoesStraightDown",
      PictureChoice::Auto,
      {},
-     {{S + Q - 1, flat(40), true, 0}, {1, flat(40), true, 2}, {S + Q, flat(40), true, 3}},
+     {{S + Q - 1, flat(40), true, 0}, {1, flat(40), true, 2}, {S + Q, flat(40), true, 4}},
      2,
      std::nullopt},
     // One frame in the short window that is not far too slow holds the
@@ -72,11 +77,11 @@ const Case kCases[] = {
      {{S, flat(40), true, 0}, {1, flat(30), true, 0}, {W - 2, flat(40), true, 0}, {1, flat(40), true, 2}},
      -1,
      {}},
-    {"TheLowestLevelIsTheFloor", PictureChoice::Auto, {}, {{2000, {200, 150, 100, 60}, true, 3}}, 3, 3},
+    {"TheLowestLevelIsTheFloor", PictureChoice::Auto, {}, {{2000, {200, 150, 100, 60, 40}, true, 4}}, 4, 4},
     {"SettlesOnTheFirstLevelThatKeepsThePace",
      PictureChoice::Auto,
      {},
-     {{3000, {60, 35, 16, 9}, true, 2}},
+     {{3000, {60, 35, 16, 9, 6}, true, 2}},
      2,
      2},
     // The 90th percentile of 30 frames is the 27th fastest: three slow
@@ -119,7 +124,7 @@ const Case kCases[] = {
     {"AStepUpThatCannotHoldIsNotTriedAgain",
      PictureChoice::Auto,
      1,
-     {{S + Up, {20, 6, 4, 3}, true, 0}, {S + W, {20, 6, 4, 3}, true, 1}, {10000, {20, 6, 4, 3}, true, 1}},
+     {{S + Up, {20, 6, 4, 3, 2}, true, 0}, {S + W, {20, 6, 4, 3, 2}, true, 1}, {10000, {20, 6, 4, 3, 2}, true, 1}},
      2,
      1},
     // Down to the level that keeps the pace; the other program ends and the
@@ -127,12 +132,12 @@ const Case kCases[] = {
     {"ClimbsBackWhenTheMachineFreesUp",
      PictureChoice::Auto,
      {},
-     {{1000, {40, 30, 16, 10}, true, 2}, {1000, {12, 8, 5, 3}, true, 0}},
+     {{1000, {40, 30, 16, 10, 7}, true, 2}, {1000, {12, 8, 5, 3, 2}, true, 0}},
      4,
      0},
     // What a level cost against the one below is measured on the way down:
     // at the level it was measured at, the one above stays out of reach.
-    {"AMeasuredStepKeepsItsDistance", PictureChoice::Auto, {}, {{5000, {25, 15, 10, 7}, true, 1}}, 1, 1},
+    {"AMeasuredStepKeepsItsDistance", PictureChoice::Auto, {}, {{5000, {25, 15, 10, 7, 5}, true, 1}}, 1, 1},
     {"AFixedLevelIgnoresTheFrameTimes", PictureChoice{2}, {}, {{1000, flat(100), true, 2}, {1000, flat(1), true, 2}},
      0, std::nullopt},
     {"FullHeldFixedStaysFull", PictureChoice::Full, 3, {{1000, flat(100), true, 0}}, 0, std::nullopt},
@@ -191,7 +196,7 @@ TEST(PictureController, SettledOnlyOnceALevelHasBeenKeptThroughFramesOfPlay) {
 TEST(PictureController, ChoosingALevelHoldsItAndAutoGoesOnFromTheLevelShown) {
     PictureController controller;
     for (int i = 0; i < 3 * (S + W); ++i) controller.frame(0.050, true);
-    ASSERT_EQ(controller.level(), 3);
+    ASSERT_EQ(controller.level(), kLowestPicture);
 
     controller.choose(PictureChoice::Full);
     EXPECT_EQ(controller.choice(), PictureChoice::Full);
@@ -258,8 +263,8 @@ TEST(PictureChoiceText, ReadsWhatItWrites) {
     };
     const Line lines[] = {
         {"auto", PictureChoice::Auto}, {"AUTO", PictureChoice::Auto}, {"Full", PictureChoice::Full},
-        {"0", PictureChoice::Full},    {"1", PictureChoice{1}},       {"3", PictureChoice{3}},
-        {"4", std::nullopt},           {"-1", std::nullopt},          {"", std::nullopt},
+        {"0", PictureChoice::Full},    {"1", PictureChoice{1}},       {"4", PictureChoice{4}},
+        {"5", std::nullopt},           {"-1", std::nullopt},          {"", std::nullopt},
         {"full ", std::nullopt},       {"12", std::nullopt},          {"automatic", std::nullopt},
     };
     for (const Line& line : lines) {
