@@ -71,6 +71,7 @@ set(logic_test_sources
   logic/plate_boxes_test.cpp
   logic/options_rules_test.cpp
   logic/player_physics_test.cpp
+  logic/recording_test.cpp
   logic/replay_test.cpp
   logic/road_test.cpp
   logic/screen_rules_test.cpp)
