@@ -23,6 +23,7 @@ set(unit_test_sources
 # Unit tests written against Linux alone: the POSIX stand-ins (XDG files,
 # permissions, FIFOs, links, fork), /proc, the ELF executable, uinput.
 set(linux_unit_test_sources
+  unit/bestrun_test.cpp
   unit/bestscore_test.cpp
   unit/executable_test.cpp
   unit/fullscreen_test.cpp
@@ -47,6 +48,7 @@ set(gl_test_sources
   gl/application_test.cpp
   gl/font_gl_test.cpp
   gl/frame_wait_test.cpp
+  gl/ghost_gl_test.cpp
   gl/pause_gl_test.cpp
   gl/picture_gl_test.cpp
   gl/plate_test.cpp
