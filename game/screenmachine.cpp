@@ -40,7 +40,7 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
     switch (shown) {
         case ScreenState::Playing: outcome = game->update(frame); break;
         case ScreenState::GameOver: outcome = gameOver->update(frame); break;
-        case ScreenState::Menu: outcome = menu->update(frame, bestRun != nullptr); break;
+        case ScreenState::Menu: outcome = menu->update(frame, usableBestRun() != nullptr); break;
         case ScreenState::Options: outcome = options->update(frame, optionsView()); break;
         case ScreenState::Watching:
             game->watchStep(frame.dt);
@@ -83,10 +83,10 @@ void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
         }
     }
     if (outcome.newRun) {
-        game->ghostRun = services.options.ghost ? bestRun : nullptr;
+        game->ghostRun = services.options.ghost ? usableBestRun() : nullptr;
         game->reset(services.best.value());
     }
-    if (outcome.watch && bestRun) game->watch(bestRun, services.best.value());
+    if (outcome.watch && usableBestRun()) game->watch(usableBestRun(), services.best.value());
     if (state == ScreenState::Playing && outcome.next == ScreenState::GameOver) gameOver->setScore(game->score());
     // The options open on their first page, their first row.
     if (state != ScreenState::Options && outcome.next == ScreenState::Options) options->state = {};
@@ -102,15 +102,21 @@ void ScreenMachine::render(ScreenState shown, const RenderTarget& target) {
             if (game->lowerLevelsFailed && !picture.fellBack()) picture.fallBackToFull();
             break;
         case ScreenState::GameOver: gameOver->render(target, services.best.value()); break;
-        case ScreenState::Menu: menu->render(target, services.best.value(), bestRun != nullptr); break;
+        case ScreenState::Menu: menu->render(target, services.best.value(), usableBestRun() != nullptr); break;
         case ScreenState::Options: options->render(target, optionsView()); break;
         case ScreenState::Watching: game->render(target, pictureLevel(picture.level())); break;
     }
 }
 
+std::shared_ptr<const Recording> ScreenMachine::usableBestRun() const {
+    // A best whose save failed goes back to the stored one: its run is no
+    // best run then, and a best that cannot be read has none.
+    return bestRun && bestRun->score == services.best.value() ? bestRun : nullptr;
+}
+
 OptionsView ScreenMachine::optionsView() const {
     OptionsView view = services.options.view();
-    view.ghostShown = bestRun != nullptr;
+    view.ghostShown = usableBestRun() != nullptr;
     return view;
 }
 

@@ -72,6 +72,9 @@ public:
     // The best run's recording: read at start when it re-runs to the best
     // score, replaced by every run that beats it; none without one.
     std::shared_ptr<const Recording> bestRun;
+    // bestRun while it is the run of the best score shown (a save that
+    // failed takes the best back); what the ghost, WATCH and the options use.
+    std::shared_ptr<const Recording> usableBestRun() const;
 
     ScreenState state = ScreenState::Menu;
     // The picture level a run draws, the player's choice and Auto's

@@ -190,6 +190,19 @@ TEST_F(GLGhost, NoRecordingNoGhostAndTheSettingTurnsItOff) {
         EXPECT_EQ(screens->game->ghost != nullptr, on) << "ghost setting " << on;
     }
     testOptions().ghost = before;
+
+    // A run whose best was not kept (its save failed: the best shown went
+    // back) is no best run: no ghost, no WATCH, no GHOST row.
+    run.score = 5;
+    screens->bestRun = std::make_shared<const Recording>(run);
+    ASSERT_EQ(best.value(), 0);
+    EXPECT_EQ(screens->usableBestRun(), nullptr);
+    screens->state = ScreenState::Menu;
+    screens->menu->selection = 0;
+    FrameInput third = collectFrame(testInput(), ScreenState::Menu, kFrameDt);
+    third.input.tapped[InputSnapshot::index(Action::Jump)] = true;
+    screens->frame(third, ctx.target());
+    EXPECT_EQ(screens->game->ghost, nullptr);
 }
 
 }  // namespace
