@@ -15,6 +15,7 @@ set(unit_test_sources
   unit/log_test.cpp
   unit/mainloop_test.cpp
   unit/plate_textures_test.cpp
+  unit/runfiles_test.cpp
   unit/settings_test.cpp
   unit/smoke_test.cpp
   unit/storage_test.cpp

@@ -111,17 +111,7 @@ CASES
   [ -z "$err" ] || fail "--verify of a good run wrote to stderr: $err"
   nothing_left "--verify"
   echo "  --verify: $out"
-  python3 - "$fixture" "$work" <<'PY'
-import struct, sys, zlib
-data = bytearray(open(sys.argv[1], "rb").read())
-damaged = bytearray(data)
-damaged[100] ^= 0x01
-open(sys.argv[2] + "/damaged.run", "wb").write(damaged)
-raised = bytearray(data)
-raised[-12:-4] = struct.pack("<q", struct.unpack("<q", bytes(raised[-12:-4]))[0] + 1)
-raised[-4:] = struct.pack("<I", zlib.crc32(bytes(raised[:-4])) & 0xFFFFFFFF)
-open(sys.argv[2] + "/raised.run", "wb").write(raised)
-PY
+  python3 "$src/tests/support/forge_runs.py" "$fixture" "$work"
   while IFS='|' read -r label file says; do
     run "$game" --verify "$work/$file"
     [ "$rc" -eq 65 ] || fail "--verify of $label: exit code $rc, not 65"
