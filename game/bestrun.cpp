@@ -16,6 +16,8 @@ constexpr const char* kModule = "game/bestrun";
 namespace BestRun {
 
 std::shared_ptr<const Recording> load(std::int64_t best) {
+    // No folder known (no HOME): no best run, as there is no best score.
+    if (DataFiles::folder().empty()) return nullptr;
     std::vector<std::uint8_t> bytes;
     const UserStore::Status status = DataFiles::read(kFileName, bytes, kMaxRecordingBytes);
     const std::string path = DataFiles::path(kFileName);
