@@ -33,6 +33,10 @@ MENU_TITLE = S.Text("Vimbrot", 960, 570, 224, TITLE)
 START_SELECTED = S.Text("START", 960, 260, 100, SELECTED)
 OPTIONS_SELECTED = S.Text("OPTIONS", 960, 150, 72, SELECTED)
 EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
+# The menu once a best run is kept: WATCH second, each entry a little smaller.
+WATCH_W_SELECTED = S.Text("WATCH", 960, 200, 64, SELECTED)
+OPTIONS_W_SELECTED = S.Text("OPTIONS", 960, 115, 64, SELECTED)
+EXIT_W_SELECTED = S.Text("EXIT", 960, 30, 64, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
 PREFIX = b"VIMBROT_DATA_STRUCT_FOR_HIGHSCORE::::"
 KEY_TEXT = b"Rm4x#275816pka=7"
@@ -100,11 +104,12 @@ class Game:
         self.keys.tap("Return")
         self.wait("the menu again", MENU_TITLE)
 
-    def exit(self):
-        self.keys.tap("Down")
-        self.wait("OPTIONS selected", OPTIONS_SELECTED)
-        self.keys.tap("Down")
-        self.wait("EXIT selected", EXIT_SELECTED)
+    def exit(self, watch=False):
+        entries = [("WATCH", WATCH_W_SELECTED), ("OPTIONS", OPTIONS_W_SELECTED), ("EXIT", EXIT_W_SELECTED)] \
+            if watch else [("OPTIONS", OPTIONS_SELECTED), ("EXIT", EXIT_SELECTED)]
+        for name, text in entries:
+            self.keys.tap("Down")
+            self.wait(name + " selected", text)
         self.keys.tap("Return")
         try:
             code = self.proc.wait(TIMEOUT)
@@ -232,7 +237,7 @@ def main():
         fail("the fresh prefix already holds a best score")
     game = Game(exe, work)
     game.run_to_game_over()
-    game.exit()
+    game.exit(watch=True)  # the run set the best: it is kept, and WATCH shows it
     value = read_store()
     if value is None:
         fail("no best score in the registry after a run")
@@ -245,6 +250,17 @@ def main():
     if value != stored_hex(score):
         fail("stored %s, the cipher gives %s for %d" % (value, stored_hex(score), score))
     print("  stored best %d, as the cipher computes it" % score, flush=True)
+
+    # Its run beside it in %APPDATA%, which the game's --verify re-runs to it.
+    runs = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming", "Orvo",
+                                  "Vimbrot", "best.run"))
+    if len(runs) != 1:
+        fail("no best.run in %%APPDATA%%\\Orvo\\Vimbrot: %s" % runs)
+    verdict = subprocess.run(["wine", exe, "--verify", "Z:" + runs[0]], capture_output=True, text=True,
+                             timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+    if verdict.returncode != 0 or not verdict.stdout.strip().endswith("reached %d, recorded %d" % (score, score)):
+        fail("--verify of best.run: code %d, stdout %r, stderr %r" % (verdict.returncode, verdict.stdout, verdict.stderr))
+    print("  best.run, %d bytes: %s" % (os.path.getsize(runs[0]), verdict.stdout.strip()), flush=True)
 
     samples = np.fromfile(audio, dtype="<i2") if os.path.exists(audio) else np.zeros(0)
     if samples.size == 0 or np.abs(samples.astype(np.int32)).max() < 100:
