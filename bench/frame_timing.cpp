@@ -7,7 +7,7 @@
 // memory.
 //
 // Usage: vimbrot_frame_timing [--frames N] [--window WxH] [--picture P]
-//                             [--hashes FILE] [--mae]
+//                             [--hashes FILE] [--mae] [--ghost FILE | --no-ghost]
 // Without --window the size follows the monitor, as in the game. --picture
 // is the player's choice of picture: auto (the game's default), full, or a
 // lower level's number. --hashes writes a hash of every frame's pixels
@@ -15,7 +15,10 @@
 // builds can be shown to draw the very same frames; reading the pixels back
 // slows the frames it times. --mae draws a few frames of the run again at
 // every level and prints how far each level's picture is from the full one
-// (the mean absolute difference of the colour channels, 0 to 255). Runs in a
+// (the mean absolute difference of the colour channels, 0 to 255). --ghost
+// flies the run of a run file beside every run from the first (the game
+// flies each new best beside the runs after it); --no-ghost turns the ghost
+// off, as its setting does. Runs in a
 // temporary working directory and HOME, so the user's files are not touched.
 // The game's launcher starts it with GLIBC_TUNABLES=glibc.malloc.hugetlb=1;
 // set the same to time a start as players see it.
@@ -43,6 +46,8 @@
 #include <stb_image_write.h>
 
 #include "game/bestscore.h"
+#include "game/commandline.h"
+#include "game/highscore.h"
 #include "game/displaymode.h"
 #include "game/font.h"
 #include "game/gameloop.h"
@@ -237,6 +242,8 @@ const char* stateName(ScreenState state) {
         case ScreenState::Menu: return "menu";
         case ScreenState::GameOver: return "gameover";
         case ScreenState::Playing: return "playing";
+        case ScreenState::Options: return "options";
+        case ScreenState::Watching: return "watching";
     }
     return "?";
 }
@@ -351,6 +358,8 @@ int main(int argc, char** argv) {
     const char* hashesPath = nullptr;
     PictureChoice choice = PictureChoice::Auto;
     bool mae = false;
+    bool ghostOff = false;
+    std::shared_ptr<const Recording> ghost;
     for (int i = 1; i < argc; ++i) {
         std::optional<PictureChoice> chosen;
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -363,11 +372,20 @@ int main(int argc, char** argv) {
             ++i;
         } else if (std::strcmp(argv[i], "--mae") == 0) {
             mae = true;
+        } else if (std::strcmp(argv[i], "--no-ghost") == 0) {
+            ghostOff = true;
+        } else if (std::strcmp(argv[i], "--ghost") == 0 && i + 1 < argc) {
+            std::string error;
+            if (!(ghost = runToWatch(argv[++i], error))) {
+                std::fprintf(stderr, "frame timing: %s\n", error.c_str());
+                return 3;
+            }
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc &&
                    std::sscanf(argv[++i], "%dx%d", &forcedWidth, &forcedHeight) == 2) {
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--frames N] [--window WxH] [--picture auto|full|1-%d] [--hashes FILE] [--mae]\n",
+                         "usage: %s [--frames N] [--window WxH] [--picture auto|full|1-%d] [--hashes FILE] [--mae] "
+                         "[--ghost FILE | --no-ghost]\n",
                          argv[0], kLowestPicture);
             return 64;
         }
@@ -416,6 +434,8 @@ int main(int argc, char** argv) {
     auto display = std::make_unique<DisplayMode>(window, size, false);
 
     const double windowReady = now();
+    // The ghost's run is the best run only beside its own score.
+    if (ghost) HighScore::save(ghost->score);
     auto best = std::make_unique<BestScore>();
     auto writer = std::make_unique<SettingsWriter>();
     auto options = std::make_unique<PlayerOptions>(Settings{}, *input, *writer);
@@ -426,6 +446,8 @@ int main(int argc, char** argv) {
         std::make_unique<ScreenMachine>(ScreenServices{*sound, *best, *input, *options}, *plates, *font, loader->models());
     const double screensBuilt = now();
     screens->picture = PictureController(choice);
+    options->ghost = !ghostOff;
+    if (ghost) screens->bestRun = ghost;
     // As in the game, the music starts here when its decoding is done, or
     // after a later frame.
     loader->startMusicWhenDecoded();
@@ -507,6 +529,7 @@ int main(int argc, char** argv) {
     const double wallStart = now();
     double untimed = 0.0, untimedCpu = 0.0, untimedThreadCpu = 0.0;
     int framesOffTheRoad = 0;
+    int ghostFrames = 0;
     while (static_cast<int>(frameTimes.size()) < frames) {
         if (screens->state != ScreenState::Playing) {
             // A tap leaves each screen: a few frames at most.
@@ -554,6 +577,7 @@ int main(int argc, char** argv) {
         screenTimes.push_back(drawn - begin);
         swapTimes.push_back(end - drawn);
         bestDistance = std::max(bestDistance, screens->game->score());
+        ghostFrames += screens->game->ghost != nullptr;
     }
     const double wall = now() - wallStart - untimed;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuStart - untimedCpu;
@@ -567,6 +591,7 @@ int main(int argc, char** argv) {
     std::printf("renderer            %s\n", renderer != nullptr ? renderer : "?");
     std::printf("GL version          %s\n", version != nullptr ? version : "?");
     std::printf("window              %d x %d\n", size.width, size.height);
+    std::printf("frames with a ghost %d\n", ghostFrames);
     if (!frameTimes.empty()) {
         double mean = 0.0;
         for (double t : frameTimes) mean += t;

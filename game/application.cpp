@@ -57,6 +57,8 @@ bool Application::openWindow(bool fullscreen) {
     return true;
 }
 
+void Application::watchFirst(std::shared_ptr<const Recording> recording) { screens->watch(std::move(recording)); }
+
 void Application::buildScreens() {
     best = std::make_unique<BestScore>();
     font = Font::withGlObjects();

@@ -25,6 +25,7 @@ class ScreenMachine;
 class SettingsWriter;
 class Sound;
 class StartupLoader;
+struct Recording;
 
 class Application {
 public:
@@ -55,6 +56,9 @@ public:
 
     // The frame loop, until EXIT or the window's close.
     void run();
+    // Starts on `recording` being watched instead of the title menu (after
+    // buildScreens).
+    void watchFirst(std::shared_ptr<const Recording> recording);
 
 private:
     // Ends GLFW when it goes, which is last of all.

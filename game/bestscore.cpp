@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/bestrun.h"
 #include "orvo3d/log.h"
 
 struct BestScore::Saver {
@@ -16,6 +17,7 @@ struct BestScore::Saver {
     std::condition_variable wake;  // a score queued, or the way out
     std::condition_variable idle;  // nothing queued and nothing saving
     std::int64_t queued = 0;       // the largest score waiting; 0 for none
+    std::vector<std::uint8_t> queuedRun;  // its run file; empty for none
     std::int64_t saving = 0;       // the score being saved; 0 for none
     bool stopping = false;
     std::vector<std::string> records;  // of the saves done, in order
@@ -35,6 +37,7 @@ struct BestScore::Saver {
             if (self->queued == 0) break;
             self->saving = std::exchange(self->queued, 0);
             const std::int64_t score = self->saving;
+            const std::vector<std::uint8_t> run = std::exchange(self->queuedRun, {});
             lock.unlock();
             std::vector<std::string> held;
             std::int64_t stored = 0;
@@ -45,6 +48,9 @@ struct BestScore::Saver {
                     HighScore::saveIfGreater(score, self->report);
                     stored = HighScore::load(self->report);
                     known = true;
+                    // The run goes beside the score it proves, after it:
+                    // the score never waits for, nor depends on, the run.
+                    if (stored == score && !run.empty()) BestRun::save(run);
                 } catch (const std::exception& error) {
                     Logger::error("game/bestscore", __LINE__, "Failed to save the best score %lld: %s",
                                   static_cast<long long>(score), error.what());
@@ -73,14 +79,17 @@ BestScore::~BestScore() {
     }
 }
 
-std::int64_t BestScore::offer(std::int64_t score) {
+std::int64_t BestScore::offer(std::int64_t score, std::vector<std::uint8_t> run) {
     const std::int64_t before = shown;
     if (score <= before) return before;
     // A value that cannot be read is kept by the save (which says so): the
     // best shown stays what it was.
     if (!unreadable) shown = score;
     std::lock_guard lock(saver->mutex);
-    if (score > saver->queued) saver->queued = score;
+    if (score > saver->queued) {
+        saver->queued = score;
+        saver->queuedRun = std::move(run);
+    }
     if (!saver->worker.joinable()) saver->worker = std::thread(Saver::run, saver);
     saver->wake.notify_one();
     return before;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "game/highscore.h"
 
@@ -31,7 +32,9 @@ public:
     // `score` beats it, value() shows it at once and it is queued for the
     // worker's locked compare-and-save. Scores queued while the worker is
     // busy (a slow disk, another game's lock) wait for it; the largest wins.
-    std::int64_t offer(std::int64_t score);
+    // `run`, the run's file, is saved as the best run once its score is the
+    // stored best; it is lost (with a record) without touching the score.
+    std::int64_t offer(std::int64_t score, std::vector<std::uint8_t> run = {});
 
     // Writes the records of the saves done since the last call, as if they
     // had been done here, and once no save is left shows the best the store

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "game/bestrun.h"
 #include "orvo3d/log.h"
 
 #ifndef VIMBROT_VERSION
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: vimbrot [--fullscreen | --windowed] [--mute] [--help] [--version]\n";
+constexpr const char* kUsage =
+    "Usage: vimbrot [--fullscreen | --windowed] [--mute] [--replay FILE] [--verify FILE] [--help] [--version]\n";
 
 constexpr const char* kHelp =
     "An endless 3D arcade racer: fly over a road of floating plates in space.\n"
@@ -19,6 +21,10 @@ constexpr const char* kHelp =
     "  --fullscreen  start in fullscreen\n"
     "  --windowed    start in a window\n"
     "  --mute        start with the music and the effects muted\n"
+    "  --replay FILE  watch the run recorded in FILE (any key: the title menu)\n"
+    "  --verify FILE  re-run the run recorded in FILE without a display; print\n"
+    "                the score it reaches and the recorded one; exit 0 when\n"
+    "                they are equal, 65 when not or when FILE is damaged\n"
     "  --help        print this help and exit\n"
     "  --version     print the version and exit\n"
     "\n"
@@ -45,6 +51,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     bool help = false;
     bool version = false;
+    bool verify = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--fullscreen") == 0) {
@@ -57,6 +64,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             help = true;
         } else if (std::strcmp(arg, "--version") == 0) {
             version = true;
+        } else if ((std::strcmp(arg, "--verify") == 0 || std::strcmp(arg, "--replay") == 0) && i + 1 < argc) {
+            // The file is the next argument, whatever it looks like.
+            if (arg[2] == 'v') {
+                verify = true;
+                line.file = argv[++i];
+            } else {
+                line.replay = argv[++i];
+            }
         } else {
             line.request = CommandLineRequest::Misused;
             line.offending = arg;
@@ -67,6 +82,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         line.request = CommandLineRequest::Help;
     } else if (version) {
         line.request = CommandLineRequest::Version;
+    } else if (verify) {
+        line.request = CommandLineRequest::Verify;
     }
     return line;
 }
@@ -79,6 +96,7 @@ std::optional<CommandLineAnswer> commandLineAnswer(const CommandLine& line) {
             return CommandLineAnswer{std::string(kUsage) + kHelp, "", 0, "help"};
         case CommandLineRequest::Version:
             return CommandLineAnswer{"vimbrot " VIMBROT_VERSION "\n", "", 0, "version"};
+        case CommandLineRequest::Verify: return verifyAnswer(line.file);
         case CommandLineRequest::Misused: {
             const bool option = line.offending.size() > 1 && line.offending[0] == '-';
             std::string err = std::string("vimbrot: ") + (option ? "unknown option '" : "unexpected argument '") +
@@ -109,6 +127,37 @@ std::optional<int> answerCommandLine(const CommandLine& line, std::FILE* out, st
     const std::optional<CommandLineAnswer> answer = commandLineAnswer(line);
     if (!answer) return std::nullopt;
     return writeAnswer(*answer, out, err);
+}
+
+CommandLineAnswer verifyAnswer(const std::string& path) {
+    const std::string shown = printable(path);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!BestRun::readRunFile(path, bytes, error)) {
+        return {"", "vimbrot: " + printable(error) + "\n", kDataErrorExitCode, "verdict"};
+    }
+    const Verification verdict = verifyRecording(bytes);
+    CommandLineAnswer answer{"", "", 0, "verdict"};
+    if (verdict.reran) {
+        answer.out = shown + ": reached " + std::to_string(verdict.reached) + ", recorded " +
+                     std::to_string(verdict.recorded) + "\n";
+    }
+    if (!verdict.ok) {
+        answer.err = "vimbrot: " + shown + ": " + verdict.problem + "\n";
+        answer.code = kDataErrorExitCode;
+    }
+    return answer;
+}
+
+std::shared_ptr<const Recording> runToWatch(const std::string& path, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!BestRun::readRunFile(path, bytes, error)) return nullptr;
+    DecodedRecording decoded = decodeRecording(bytes);
+    if (!decoded.ok()) {
+        error = path + ": " + decoded.problem;
+        return nullptr;
+    }
+    return std::make_shared<const Recording>(std::move(decoded.recording));
 }
 
 Settings settingsForRun(const LaunchOptions& options) {

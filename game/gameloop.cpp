@@ -92,14 +92,62 @@ void Game::reset(std::int64_t best) {
     // Every new road seeds its own generator alike: every run meets the same
     // road. The update count goes on from the last road's, so the road's
     // generation keeps its place in its cycle across runs.
-    road = std::make_unique<Road>(kTrackSeed, road ? road->updateCount : 0);
+    if (road && !watchedRun) nextUpdates = road->updateCount;
+    watchedRun.reset();
+    road = std::make_unique<Road>(kTrackSeed, nextUpdates);
     player->reset(best);
     pause = {};
+    recorder.start(kTrackSeed, road->updateCount);
+    ghost = ghostRun ? std::make_unique<RecordedRun>(*ghostRun) : nullptr;
+}
+
+void Game::watch(std::shared_ptr<const Recording> run, std::int64_t best) {
+    if (road && !watchedRun) nextUpdates = road->updateCount;
+    watchedRun = std::move(run);
+    watchedNext = 0;
+    watchTime = 0.0f;
+    // The picture draws the road and ship it always draws: the watched
+    // run's, stepped by the run's own steps.
+    road = std::make_unique<Road>(watchedRun->seed, watchedRun->updates);
+    player->reset(best);
+    pause = {};
+    ghost.reset();
+}
+
+void Game::watchStep(float dt) {
+    watchTime += dt;
+    // The recorded steps, each when its time has come, on the road and ship
+    // the picture draws: the run as it was played, at its pace.
+    const std::vector<RecordedStep>& steps = watchedRun->steps;
+    while (watchedNext < steps.size() && player->time + steps[watchedNext].dt <= watchTime) {
+        const RecordedStep& recorded = steps[watchedNext++];
+        stepRun(recorded.dt, unpackInput(recorded.input), *player, *road);
+    }
 }
 
 Outcome Game::update(FrameInput& frame) { return answerEvents(step(frame.dt, frame.input)); }
 
-Events Game::step(float dt, InputSnapshot& input) { return stepGame(dt, input, pause, *player, *road); }
+Events Game::step(float dt, InputSnapshot& input) {
+    Events events = stepGame(dt, input, pause, *player, *road, &recorder);
+    for (const Event& event : events) {
+        if (event.kind == EventKind::RunEnded || event.kind == EventKind::GaveUp) recorder.finish(event.score);
+    }
+    if (ghost) ghost->catchUp(player->time);
+    return events;
+}
+
+std::optional<std::int64_t> Game::ghostLead() const {
+    if (!ghost) return std::nullopt;
+    return player->score() - ghost->score();
+}
+
+void Game::renderGhost(const RenderContext& mainPass) const {
+    if (ghost) ship->renderGhost(ghost->ship, road->distance, mainPass);
+}
+
+void Game::renderGhostLead() const {
+    if (ghost) ship->renderLead(*ghostLead());
+}
 
 void Game::render(const RenderTarget& target, const PictureLevel& wanted) {
     const PictureLevel& full = kPictureLevels[kFullPicture];
@@ -122,6 +170,8 @@ void Game::render(const RenderTarget& target, const PictureLevel& wanted) {
         glEnable(GL_DEPTH_TEST);
         track->render(*road, mainPass);
         ship->render(*player, mainPass);
+        renderGhost(mainPass);
+        renderGhostLead();
     } else {
         const RenderTarget sceneTarget = scene ? RenderTarget{scene->framebuffer(), scene->width, scene->height} : target;
         const RenderContext mainPass = setUpMainPass(sceneTarget, shadowDepthTexture.get());
@@ -144,11 +194,13 @@ void Game::render(const RenderTarget& target, const PictureLevel& wanted) {
         glEnable(GL_DEPTH_TEST);
         track->renderPlates(*road, mainPass);
         ship->renderModel(*player, mainPass);
+        renderGhost(mainPass);
         if (scene) scene->stretch(target.framebuffer, target.width, target.height);
         // The score at the target's own size, over everything of the scene.
         glViewport(0, 0, target.width, target.height);
         glDisable(GL_DEPTH_TEST);
         ship->renderScore(*player);
+        renderGhostLead();
         glEnable(GL_DEPTH_TEST);
     }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <glm/glm.hpp>
 
@@ -13,6 +14,7 @@
 #include "orvo3d/opengl.h"
 #include "orvo3d/staticmodel.h"
 #include "sim/player.h"
+#include "sim/recording.h"
 
 // ---- Render passes ---------------------------------------------------------
 
@@ -62,8 +64,16 @@ public:
     Game& operator=(const Game&) = delete;
 
     // Starts a new run on the same road: a new road whose update count goes
-    // on from the last one's, the player reset with `best`, unpaused.
+    // on from the last one's, the player reset with `best`, unpaused. The run
+    // is recorded from its first step, and ghostRun (when set) flies beside
+    // it as the ghost.
     void reset(std::int64_t best);
+    // Shows a recorded run instead of playing: its road and ship as they
+    // were, stepped by watchStep at the pace it was played. The next reset
+    // carries on the update count of the last run played, not of this one.
+    void watch(std::shared_ptr<const Recording> run, std::int64_t best);
+    // The watched run on by `dt` of its own time; it stays where it ended.
+    void watchStep(float dt);
     // The playing screen's rules on this frame: a step (stepGame) with the
     // frame's snapshot, answered by answerEvents.
     Outcome update(FrameInput& frame);
@@ -78,6 +88,9 @@ public:
     // the game is drawn in full from then on (lowerLevelsFailed).
     void render(const RenderTarget& target, const PictureLevel& level = kPictureLevels[kFullPicture]);
     std::int64_t score() const;
+    // How far the player is ahead of the ghost (negative: behind), in the
+    // score's units; nothing without a ghost.
+    std::optional<std::int64_t> ghostLead() const;
 
     std::unique_ptr<Road> road;
     std::unique_ptr<Player> player;
@@ -97,7 +110,26 @@ public:
     std::unique_ptr<Presenter> background;
     bool lowerLevelsFailed = false;
 
+    // This run's recording: every step stepRun takes, with its input.
+    Recorder recorder;
+    // The best run as a ghost: its recording (none when there is no usable
+    // one, or the ghost is turned off) and its re-run beside this run.
+    std::shared_ptr<const Recording> ghostRun;
+    std::unique_ptr<RecordedRun> ghost;
+    // The run being watched (none while playing), its next step, and how
+    // far into it the watching is.
+    std::shared_ptr<const Recording> watchedRun;
+    std::size_t watchedNext = 0;
+    float watchTime = 0.0f;
+
 private:
+    // The ghost's ship, translucent over the road, and the lead under the
+    // score.
+    void renderGhost(const RenderContext& mainPass) const;
+    void renderGhostLead() const;
+    // The update count the next run's road starts from.
+    std::uint32_t nextUpdates = 0;
+
     // Makes what `level` draws with for `target`: its shadow map, its scene
     // and star sheet. False, recorded, when they cannot be had.
     bool prepare(const PictureLevel& level, const RenderTarget& target);

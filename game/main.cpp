@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,10 +34,34 @@ int main(int argc, char** argv) try {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const std::optional<CommandLineAnswer> answer = commandLineAnswer(commandLine)) {
         if (Console::reachStandardStreams()) return writeAnswer(*answer, stdout, stderr);
+        if (commandLine.request == CommandLineRequest::Verify) {
+            // No one to show it to (a Windows shortcut): the verdict is the
+            // exit code and the log's record.
+            Logger::init(false, logFallbackFolder());
+            const std::string verdict = answer->out + answer->err;
+            if (answer->code == 0) {
+                Logger::info("game/main", __LINE__, "%s", verdict.c_str());
+            } else {
+                Logger::error("game/main", __LINE__, "%s", verdict.c_str());
+            }
+            return answer->code;
+        }
         Console::showMessage("Vimbrot", answer->out + answer->err, answer->code != 0);
         return answer->code;
     }
     Logger::init(false, logFallbackFolder());
+    // A run file to watch is read before any window opens: one that cannot
+    // be watched ends here, as --verify would.
+    std::shared_ptr<const Recording> replay;
+    if (commandLine.replay) {
+        std::string error;
+        replay = runToWatch(*commandLine.replay, error);
+        if (!replay) {
+            Logger::error("game/main", __LINE__, "Cannot watch the run: %s", error.c_str());
+            std::fprintf(stderr, "vimbrot: cannot watch the run: %s\n", printable(error).c_str());
+            return kDataErrorExitCode;
+        }
+    }
     // The window does not read the fullscreen choice yet.
     const Settings settings = settingsForRun(commandLine.options);
     Sound::setMuted(settings.mute);
@@ -54,6 +79,7 @@ int main(int argc, char** argv) try {
             return 2;
         }
         application.buildScreens();
+        if (replay) application.watchFirst(replay);
         application.run();
     }
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
-// The title screen: the game's name, the best score, START, OPTIONS and EXIT.
+// The title screen: the game's name, the best score, START, WATCH (with a
+// best run to watch), OPTIONS and EXIT.
 
 #include <cstdint>
 #include <memory>
@@ -19,11 +20,11 @@ public:
     Menu& operator=(const Menu&) = delete;
 
     // The menu's rules (updateMenu) on this frame's input.
-    Outcome update(FrameInput& frame);
+    Outcome update(FrameInput& frame, bool watchShown = false);
     // The screen, with the best score it is given.
-    void render(const RenderTarget& target, std::int64_t best);
+    void render(const RenderTarget& target, std::int64_t best, bool watchShown = false);
 
-    std::int32_t selection = 0;  // 0 START, 1 OPTIONS, 2 EXIT; kept between visits
+    std::int32_t selection = 0;  // a place of menuEntryAt; kept between visits
     std::unique_ptr<Stars> stars;
 
 private:

@@ -64,12 +64,23 @@ void Options::render(const RenderTarget& target, const OptionsView& view) {
         font.drawCentered(text.c_str(), 960.0f, kFirstRow - kRowStep * static_cast<float>(index), kRowHeight, color);
     };
     if (!controls) {
-        row(0, "MUSIC  " + percent(view.musicVolume) + (view.muted ? "  MUTED" : ""));
-        row(1, "EFFECTS  " + percent(view.effectsVolume) + (view.muted ? "  MUTED" : ""));
-        row(2, std::string("DISPLAY  ") + (view.fullscreen ? "FULLSCREEN" : "WINDOW"));
-        row(3, "PICTURE  " + pictureName(view.picture));
-        row(4, "CONTROLS");
-        row(5, "BACK");
+        for (int place = 0; place < optionsRowCount(view); ++place) {
+            switch (optionsRowAt(place, view)) {
+                case OptionsRow::Music:
+                    row(place, "MUSIC  " + percent(view.musicVolume) + (view.muted ? "  MUTED" : ""));
+                    break;
+                case OptionsRow::Effects:
+                    row(place, "EFFECTS  " + percent(view.effectsVolume) + (view.muted ? "  MUTED" : ""));
+                    break;
+                case OptionsRow::Display:
+                    row(place, std::string("DISPLAY  ") + (view.fullscreen ? "FULLSCREEN" : "WINDOW"));
+                    break;
+                case OptionsRow::Picture: row(place, "PICTURE  " + pictureName(view.picture)); break;
+                case OptionsRow::Ghost: row(place, std::string("GHOST  ") + (view.ghost ? "ON" : "OFF")); break;
+                case OptionsRow::Controls: row(place, "CONTROLS"); break;
+                case OptionsRow::Back: row(place, "BACK"); break;
+            }
+        }
         return;
     }
     static constexpr const char* kNames[] = {"LEFT", "RIGHT", "JUMP", "PAUSE"};

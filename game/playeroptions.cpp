@@ -56,6 +56,7 @@ PlayerOptions::PlayerOptions(const Settings& start, Input& table, SettingsWriter
       effectsVolume(start.effectsVolume),
       picture(pictureIndex(start.picture)),
       pictureLevel(start.pictureLevel),
+      ghost(start.ghost),
       input(table),
       writer(settingsWriter) {
     Sound::setLevels(musicVolume, effectsVolume);
@@ -75,6 +76,7 @@ OptionsView PlayerOptions::view() const {
     view.fullscreen = fullscreen;
     view.muted = Sound::isMuted();
     view.picture = picture;
+    view.ghost = ghost;
     for (const KeyBinding& binding : input.keyTable) view.keys.emplace_back(binding.key, binding.action);
     // The movable ones first, in their order.
     std::array<std::pair<int, Action>, kBoundActions> movable;
@@ -115,6 +117,10 @@ void PlayerOptions::carryOut(const Effect& effect, int keyDown) {
             break;
         }
         case Effect::Kind::ResetKeys: bind(defaultBoundKeys(), keyDown); break;
+        case Effect::Kind::SetGhost:
+            ghost = effect.value != 0;
+            writer.change(SettingKey::Ghost, std::string(ghost ? "true" : "false"));
+            break;
         default: break;
     }
 }

@@ -42,6 +42,7 @@ public:
     int effectsVolume = 100;
     int picture = 0;  // an index of kPictureChoices
     int pictureLevel = 0;  // the level Auto settled on last
+    bool ghost = true;     // the best run flies beside a run
     std::array<int, kBoundActions> keys{};
 
 private:

@@ -1,5 +1,6 @@
 #include "game/screenmachine.h"
 
+#include "game/bestrun.h"
 #include "game/bestscore.h"
 #include "game/gameloop.h"
 #include "game/gameover.h"
@@ -30,6 +31,7 @@ ScreenMachine::ScreenMachine(ScreenServices screenServices, Font& textFont) : se
     menu = std::make_unique<Menu>(font);
     gameOver = std::make_unique<GameOver>(font);
     options = std::make_unique<Options>(font);
+    bestRun = BestRun::load(services.best.value());
     // The player's choice, and for Auto the level an earlier start settled on.
     const PlayerOptions& chosen = services.options;
     picture = PictureController(parsePictureChoice(kPictureChoices[chosen.picture]).value_or(PictureChoice::Auto),
@@ -48,8 +50,12 @@ Outcome ScreenMachine::frame(FrameInput& frame, const RenderTarget& target) {
     switch (shown) {
         case ScreenState::Playing: outcome = game->update(frame); break;
         case ScreenState::GameOver: outcome = gameOver->update(frame); break;
-        case ScreenState::Menu: outcome = menu->update(frame); break;
-        case ScreenState::Options: outcome = options->update(frame, services.options.view()); break;
+        case ScreenState::Menu: outcome = menu->update(frame, usableBestRun() != nullptr); break;
+        case ScreenState::Options: outcome = options->update(frame, optionsView()); break;
+        case ScreenState::Watching:
+            game->watchStep(frame.dt);
+            outcome = updateWatching(frame);
+            break;
     }
     services.input.dropTaken(frame.input);
     // A key bound while it is down makes no tap when it comes up.
@@ -80,7 +86,7 @@ void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
             case Effect::Kind::ClearLog: Logger::clear(); break;
             case Effect::Kind::OfferScore:
                 // The HUD of the run's last frame shows the best before it.
-                game->player->best = services.best.offer(effect.score);
+                game->player->best = offerScore(effect.score);
                 break;
             case Effect::Kind::StartAfresh: services.input.startAfresh(effect.action); break;
             case Effect::Kind::SetPicture:
@@ -90,7 +96,11 @@ void ScreenMachine::carryOut(const Outcome& outcome, int keyDown) {
             default: services.options.carryOut(effect, keyDown); break;
         }
     }
-    if (outcome.newRun) game->reset(services.best.value());
+    if (outcome.newRun) {
+        game->ghostRun = services.options.ghost ? usableBestRun() : nullptr;
+        game->reset(services.best.value());
+    }
+    if (outcome.watch && usableBestRun()) game->watch(usableBestRun(), services.best.value());
     if (state == ScreenState::Playing && outcome.next == ScreenState::GameOver) gameOver->setScore(game->score());
     // The options open on their first page, their first row.
     if (state != ScreenState::Options && outcome.next == ScreenState::Options) options->state = {};
@@ -106,7 +116,36 @@ void ScreenMachine::render(ScreenState shown, const RenderTarget& target) {
             if (game->lowerLevelsFailed && !picture.fellBack()) picture.fallBackToFull();
             break;
         case ScreenState::GameOver: gameOver->render(target, services.best.value()); break;
-        case ScreenState::Menu: menu->render(target, services.best.value()); break;
-        case ScreenState::Options: options->render(target, services.options.view()); break;
+        case ScreenState::Menu: menu->render(target, services.best.value(), usableBestRun() != nullptr); break;
+        case ScreenState::Options: options->render(target, optionsView()); break;
+        case ScreenState::Watching: game->render(target, pictureLevel(picture.level())); break;
     }
+}
+
+std::shared_ptr<const Recording> ScreenMachine::usableBestRun() const {
+    // A best whose save failed goes back to the stored one: its run is no
+    // best run then, and a best that cannot be read has none.
+    return bestRun && bestRun->score == services.best.value() ? bestRun : nullptr;
+}
+
+OptionsView ScreenMachine::optionsView() const {
+    OptionsView view = services.options.view();
+    view.ghostShown = usableBestRun() != nullptr;
+    return view;
+}
+
+std::int64_t ScreenMachine::offerScore(std::int64_t score) {
+    const Recorder& recorder = game->recorder;
+    const bool newBest = score > services.best.value();
+    // Only a whole recording of this very run proves the score.
+    if (!newBest || recorder.full() || recorder.recording().score != score) return services.best.offer(score);
+    auto run = std::make_shared<const Recording>(recorder.recording());
+    const std::int64_t before = services.best.offer(score, encodeRecording(*run));
+    bestRun = std::move(run);
+    return before;
+}
+
+void ScreenMachine::watch(std::shared_ptr<const Recording> run) {
+    game->watch(std::move(run), services.best.value());
+    state = ScreenState::Watching;
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "sim/recording.h"
+
 #include "game/picture.h"
 #include "game/screen.h"
 #include "game/screenrules.h"
@@ -76,6 +78,17 @@ public:
     // frames of play, not paused, count).
     void frameDone(double seconds);
 
+    // Shows `run` (the command line's) at once, as WATCH shows the best run;
+    // any key then leads to the title menu.
+    void watch(std::shared_ptr<const Recording> run);
+
+    // The best run's recording: read at start when it re-runs to the best
+    // score, replaced by every run that beats it; none without one.
+    std::shared_ptr<const Recording> bestRun;
+    // bestRun while it is the run of the best score shown (a save that
+    // failed takes the best back); what the ghost, WATCH and the options use.
+    std::shared_ptr<const Recording> usableBestRun() const;
+
     ScreenState state = ScreenState::Menu;
     // The picture level a run draws, the player's choice and Auto's
     // judgement; the menus and the game-over screen draw in full.
@@ -88,6 +101,11 @@ public:
 private:
     void carryOut(const Outcome& outcome, int keyDown);
     void render(ScreenState shown, const RenderTarget& target);
+    // The options as the page shows them: the ghost's row with a best run.
+    OptionsView optionsView() const;
+    // A run that ended on a new best: its recording becomes the best run,
+    // and its file goes to the best score's save with the score.
+    std::int64_t offerScore(std::int64_t score);
 
     ScreenServices services;
     Font& font;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/keynames.h"
+#include "sim/recording.h"
 #include "sim/road.h"
 
 namespace {
@@ -13,7 +14,14 @@ Effect startAfresh(Action a) { return {Effect::Kind::StartAfresh, nullptr, 0, a}
 
 }  // namespace
 
-Outcome updateMenu(std::int32_t& selection, InputSnapshot& input) {
+int menuEntryCount(bool watchShown) { return watchShown ? 4 : 3; }
+
+MenuEntry menuEntryAt(std::int32_t selection, bool watchShown) {
+    if (!watchShown && selection >= 1) return static_cast<MenuEntry>(selection + 1);
+    return static_cast<MenuEntry>(selection);
+}
+
+Outcome updateMenu(std::int32_t& selection, InputSnapshot& input, bool watchShown) {
     Outcome outcome;
     outcome.next = ScreenState::Menu;
     if (input.takeTap(Action::Back)) {
@@ -31,20 +39,39 @@ Outcome updateMenu(std::int32_t& selection, InputSnapshot& input) {
         --selection;
     }
     if (input.takeTap(Action::ClearLog)) outcome.effects.push_back({Effect::Kind::ClearLog});
-    if (selection < 0) selection = 0;
-    if (selection > 2) selection = 2;
+    selection = std::clamp(selection, 0, menuEntryCount(watchShown) - 1);
     if (input.takeTap(Action::Jump)) {
-        if (selection == 0) {
-            outcome.effects.push_back(Effect::play(kSelectSound));
-            outcome.next = ScreenState::Playing;
-            outcome.newRun = true;
-        } else if (selection == 1) {
-            outcome.effects.push_back(Effect::play(kSelectSound));
-            outcome.next = ScreenState::Options;
-        } else {
-            outcome.quit = true;
+        switch (menuEntryAt(selection, watchShown)) {
+            case MenuEntry::Start:
+                outcome.effects.push_back(Effect::play(kSelectSound));
+                outcome.next = ScreenState::Playing;
+                outcome.newRun = true;
+                break;
+            case MenuEntry::Watch:
+                outcome.effects.push_back(Effect::play(kSelectSound));
+                outcome.next = ScreenState::Watching;
+                outcome.watch = true;
+                break;
+            case MenuEntry::Options:
+                outcome.effects.push_back(Effect::play(kSelectSound));
+                outcome.next = ScreenState::Options;
+                break;
+            case MenuEntry::Exit: outcome.quit = true; break;
         }
     }
+    return outcome;
+}
+
+Outcome updateWatching(FrameInput& frame) {
+    Outcome outcome;
+    outcome.next = ScreenState::Watching;
+    bool tapped = false;
+    for (int a = 0; a < kActionCount; ++a) tapped = frame.input.takeTap(static_cast<Action>(a)) || tapped;
+    if (frame.commands.pressedKey < 0 && !tapped) return outcome;
+    outcome.effects.push_back(Effect::play(kSelectSound));
+    // The key that left must not act on the menu when it comes up.
+    for (int a = 0; a < kActionCount; ++a) outcome.effects.push_back(startAfresh(static_cast<Action>(a)));
+    outcome.next = ScreenState::Menu;
     return outcome;
 }
 
@@ -78,7 +105,8 @@ PauseChoice updatePause(PauseState& pause, InputSnapshot& input, Events& events)
     return PauseChoice::Stay;
 }
 
-Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& player, Road& road) {
+Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& player, Road& road,
+                Recorder* recorder) {
     // Start pauses a run, and resumes a paused one through the pause's
     // rule, so it is not taken here while paused.
     if (input.takeTap(Action::Back) || input.takeTap(Action::PadBack) ||
@@ -100,6 +128,7 @@ Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& playe
         }
         return events;
     }
+    if (recorder != nullptr) recorder->record(dt, input);
     return stepRun(dt, input, player, road);
 }
 
@@ -136,6 +165,22 @@ Outcome answerEvents(const Events& events) {
 
 bool reservedKey(int key) { return key == kKeyM || key == kKeyF11 || key == kKeyF12; }
 
+int optionsRowCount(const OptionsView& view) { return kOptionsRows + (view.ghostShown ? 1 : 0); }
+
+OptionsRow optionsRowAt(int place, const OptionsView& view) {
+    constexpr int kGhostPlace = static_cast<int>(OptionsRow::Picture) + 1;
+    if (!view.ghostShown || place < kGhostPlace) return static_cast<OptionsRow>(place);
+    if (place == kGhostPlace) return OptionsRow::Ghost;
+    return static_cast<OptionsRow>(place - 1);
+}
+
+int optionsPlaceOf(OptionsRow row, const OptionsView& view) {
+    for (int place = 0; place < optionsRowCount(view); ++place) {
+        if (optionsRowAt(place, view) == row) return place;
+    }
+    return 0;
+}
+
 namespace {
 
 constexpr const char* kActionNames[] = {"LEFT", "RIGHT", "UP", "DOWN", "JUMP", "PAUSE", "CLEAR LOG", "PAD B", "PAD START"};
@@ -149,7 +194,7 @@ Effect valued(Effect::Kind kind, int value) {
 
 // The options page's rows: Left and Right change a value, Jump acts.
 void updateOptionsPage(OptionsState& state, const OptionsView& view, InputSnapshot& input, Outcome& outcome) {
-    const auto row = static_cast<OptionsRow>(state.row);
+    const OptionsRow row = optionsRowAt(state.row, view);
     const bool left = input.takeTap(Action::Left);
     const bool right = input.takeTap(Action::Right);
     const int step = (right ? 1 : 0) - (left ? 1 : 0);
@@ -179,6 +224,12 @@ void updateOptionsPage(OptionsState& state, const OptionsView& view, InputSnapsh
             outcome.effects.push_back(valued(Effect::Kind::SetPicture, next));
             break;
         }
+        case OptionsRow::Ghost:
+            if (left || right || jump) {
+                outcome.effects.push_back(Effect::play(kMenuMoveSound));
+                outcome.effects.push_back(valued(Effect::Kind::SetGhost, view.ghost ? 0 : 1));
+            }
+            break;
         case OptionsRow::Controls:
             if (jump) {
                 outcome.effects.push_back(Effect::play(kSelectSound));
@@ -244,7 +295,7 @@ Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& 
             state.waitingForKey = false;
             state.message.clear();
         } else if (controls) {
-            state = {OptionsState::Page::Options, static_cast<int>(OptionsRow::Controls), false, ""};
+            state = {OptionsState::Page::Options, optionsPlaceOf(OptionsRow::Controls, view), false, ""};
         } else {
             outcome.next = ScreenState::Menu;
         }
@@ -260,7 +311,7 @@ Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& 
     if (input.takeTap(Action::Back) || input.takeTap(Action::PadBack)) {
         outcome.effects.push_back(Effect::play(kSelectSound));
         if (controls) {
-            state = {OptionsState::Page::Options, static_cast<int>(OptionsRow::Controls), false, ""};
+            state = {OptionsState::Page::Options, optionsPlaceOf(OptionsRow::Controls, view), false, ""};
         } else {
             outcome.next = ScreenState::Menu;
         }
@@ -275,7 +326,7 @@ Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& 
         outcome.effects.push_back(Effect::play(kMenuMoveSound));
         --state.row;
     }
-    state.row = std::clamp(state.row, 0, kOptionsRows - 1);
+    state.row = std::clamp(state.row, 0, (controls ? kOptionsRows : optionsRowCount(view)) - 1);
     if (!controls) {
         updateOptionsPage(state, view, input, outcome);
         return outcome;
@@ -299,7 +350,7 @@ Outcome updateOptions(OptionsState& state, const OptionsView& view, FrameInput& 
             break;
         case ControlsRow::Back:
             outcome.effects.push_back(Effect::play(kSelectSound));
-            state = {OptionsState::Page::Options, static_cast<int>(OptionsRow::Controls), false, ""};
+            state = {OptionsState::Page::Options, optionsPlaceOf(OptionsRow::Controls, view), false, ""};
             break;
     }
     return outcome;

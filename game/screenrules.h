@@ -13,9 +13,10 @@
 #include "sim/input.h"
 #include "sim/player.h"
 
+class Recorder;
 class Road;
 
-enum class ScreenState : int { Menu = 0, GameOver = 1, Playing = 2, Options = 3 };
+enum class ScreenState : int { Menu = 0, GameOver = 1, Playing = 2, Options = 3, Watching = 4 };
 
 // What the player asked of the frame loop between two frames that is no
 // action of the key table.
@@ -57,6 +58,7 @@ struct Effect {
         SetPicture,        // an index of kPictureChoices
         BindKey,           // `action` (Left, Right, Jump or Back) to the key `value`
         ResetKeys,         // every movable key back to the game's own
+        SetGhost,          // the best run's ghost on (`value` 1) or off (0)
     };
     Kind kind;
     const char* sound = nullptr;
@@ -81,18 +83,31 @@ struct Outcome {
     std::vector<Effect> effects;
     bool quit = false;
     bool newRun = false;
+    // The best run is to be watched.
+    bool watch = false;
 };
 
 // The sounds the screens play.
 inline constexpr const char* kMenuMoveSound = "data/menu.wav";
 inline constexpr const char* kSelectSound = "data/select.wav";
 
-// The title menu. Back quits; Down and Up move the selection (0 START,
-// 1 OPTIONS, 2 EXIT, clamped; the move sound plays for every tap, also when
-// the clamp undoes it); F12 empties the log; Jump confirms: START begins a
-// run, OPTIONS opens the options, EXIT quits. The pad's Back and Start never
-// quit: their taps are taken and dropped, so none is left for the next run.
-Outcome updateMenu(std::int32_t& selection, InputSnapshot& input);
+// The title menu's entries, top to bottom: WATCH only while there is a best
+// run to watch.
+enum class MenuEntry : int { Start, Watch, Options, Exit };
+int menuEntryCount(bool watchShown);
+MenuEntry menuEntryAt(std::int32_t selection, bool watchShown);
+
+// The title menu. Back quits; Down and Up move the selection (START, WATCH
+// when shown, OPTIONS, EXIT, clamped; the move sound plays for every tap,
+// also when the clamp undoes it); F12 empties the log; Jump confirms: START
+// begins a run, WATCH shows the best run, OPTIONS opens the options, EXIT
+// quits. The pad's Back and Start never quit: their taps are taken and
+// dropped, so none is left for the next run.
+Outcome updateMenu(std::int32_t& selection, InputSnapshot& input, bool watchShown = false);
+
+// Watching a recorded run: any key (or a tap of any action) returns to the
+// menu with the select sound; the keys still down make no tap there.
+Outcome updateWatching(FrameInput& frame);
 
 // The game-over screen: any of Back, the pad's Back and Start, and Jump
 // leaves for the menu with the select sound.
@@ -116,8 +131,10 @@ PauseChoice updatePause(PauseState& pause, InputSnapshot& input, Events& events)
 // One step of the playing screen: a Back, PadBack or PadStart tap pauses
 // (with RESUME selected); a paused run stands still until it resumes (a
 // Resumed event) or is given up (a GaveUp event with its score); otherwise
-// the run takes a step (stepRun).
-Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& player, Road& road);
+// the run takes a step (stepRun), which `recorder` (when given) records with
+// the input stepRun sees.
+Events stepGame(float dt, InputSnapshot& input, PauseState& pause, Player& player, Road& road,
+                Recorder* recorder = nullptr);
 
 // The playing screen's answer to a step's events: each event's sound in
 // order; at the end of a run its score is offered as the best, and the
@@ -139,6 +156,9 @@ struct OptionsView {
     bool fullscreen = false;
     bool muted = false;
     int picture = 0;  // an index of kPictureChoices
+    // The ghost's row shows only once there is a best run to fly as one.
+    bool ghostShown = false;
+    bool ghost = true;
     // Every key of the key table and its action, the movable ones first in
     // BoundAction order (Left, Right, Jump, Back).
     std::vector<std::pair<int, Action>> keys;
@@ -155,10 +175,16 @@ struct OptionsState {
     std::string message;
 };
 
-// The rows of each page.
-enum class OptionsRow : int { Music = 0, Effects = 1, Display = 2, Picture = 3, Controls = 4, Back = 5 };
+// The rows of each page. GHOST is shown (after PICTURE) only with a best
+// run; the rows below it then move down by one.
+enum class OptionsRow : int { Music = 0, Effects = 1, Display = 2, Picture = 3, Controls = 4, Back = 5, Ghost = 6 };
 enum class ControlsRow : int { Left = 0, Right = 1, Jump = 2, Pause = 3, Reset = 4, Back = 5 };
 inline constexpr int kOptionsRows = 6;
+// The options page's rows as shown: how many, which one is at a place of
+// the page, and where a row is.
+int optionsRowCount(const OptionsView& view);
+OptionsRow optionsRowAt(int place, const OptionsView& view);
+int optionsPlaceOf(OptionsRow row, const OptionsView& view);
 
 // The keys no action may take: M mutes, F11 switches the display, F12
 // clears the log.

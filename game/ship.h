@@ -2,6 +2,7 @@
 // The player's ship on screen: its model drawn where the simulation put it,
 // and the score texts.
 
+#include <cstdint>
 #include <memory>
 
 #include "game/camera.h"
@@ -27,9 +28,19 @@ public:
     // ship in either pass, and the score texts over the whole viewport.
     void renderModel(const Player& player, const RenderContext& context) const;
     void renderScore(const Player& player) const;
+    // Another run's ship as a ghost in the main pass, after everything
+    // solid: translucent, casting no shadow, placed by its distance from the
+    // road's `distance`, where the player's ship sits.
+    void renderGhost(const Player& ghost, float distance, const RenderContext& context) const;
+    // How far the player is ahead of the ghost (+) or behind it (-), under
+    // the score.
+    void renderLead(std::int64_t lead) const;
 
     std::unique_ptr<StaticModel> model;
 
 private:
+    // The model at render depth z (the player's ship sits at 2.5).
+    void drawModel(const Player& player, const RenderContext& context, float z) const;
+
     Font& font;
 };

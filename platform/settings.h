@@ -28,6 +28,8 @@ struct Settings {
     // for the game's default key. Which names mean a key is the game's to
     // say; this layer only keeps them.
     std::array<std::string, kBoundActions> keys;
+    // The best run flies beside a run as a ghost.
+    bool ghost = true;
 };
 
 struct LoadedSettings {
@@ -43,9 +45,9 @@ LoadedSettings loadSettings();
 
 // The settings the player changes one at a time (M, F11, the options).
 // In the file: fullscreen, mute, music, effects, picture, picture_level,
-// key_left, key_right, key_jump, key_pause. In the registry: Fullscreen,
-// Mute, Music, Effects, Picture, PictureLevel, KeyLeft, KeyRight, KeyJump,
-// KeyPause. A value that is garbled or out of range gives that setting its
+// key_left, key_right, key_jump, key_pause, ghost. In the registry:
+// Fullscreen, Mute, Music, Effects, Picture, PictureLevel, KeyLeft, KeyRight,
+// KeyJump, KeyPause, Ghost. A value that is garbled or out of range gives that setting its
 // default (and counts as a line not understood).
 enum class SettingKey {
     Fullscreen,
@@ -57,9 +59,10 @@ enum class SettingKey {
     KeyLeft,
     KeyRight,
     KeyJump,
-    KeyPause
+    KeyPause,
+    Ghost
 };
-constexpr int kSettingKeys = 10;
+constexpr int kSettingKeys = 11;
 
 // The text a setting's value is kept as ("true", "70", "auto", "SPACE", ...).
 std::string settingText(const Settings& settings, SettingKey key);

@@ -13,7 +13,7 @@ constexpr Names kNames[kSettingKeys] = {
     {"fullscreen", "Fullscreen"}, {"mute", "Mute"},          {"music", "Music"},
     {"effects", "Effects"},       {"picture", "Picture"},    {"picture_level", "PictureLevel"},
     {"key_left", "KeyLeft"},      {"key_right", "KeyRight"}, {"key_jump", "KeyJump"},
-    {"key_pause", "KeyPause"}};
+    {"key_pause", "KeyPause"},    {"ghost", "Ghost"}};
 
 constexpr std::size_t kMaxKeyName = 16;
 
@@ -76,7 +76,8 @@ std::optional<SettingKey> keyNamed(std::string_view name) {
 std::string_view notAValue(SettingKey key) {
     switch (key) {
         case SettingKey::Fullscreen:
-        case SettingKey::Mute: return "neither true nor false";
+        case SettingKey::Mute:
+        case SettingKey::Ghost: return "neither true nor false";
         case SettingKey::MusicVolume:
         case SettingKey::EffectsVolume: return "not 0 to 100 in steps of 10";
         case SettingKey::Picture: return "not auto, full, 1, 2, 3 or 4";
@@ -88,7 +89,8 @@ std::string_view notAValue(SettingKey key) {
 bool valid(SettingKey key, std::string_view text) {
     switch (key) {
         case SettingKey::Fullscreen:
-        case SettingKey::Mute: return text == "true" || text == "false";
+        case SettingKey::Mute:
+        case SettingKey::Ghost: return text == "true" || text == "false";
         case SettingKey::MusicVolume:
         case SettingKey::EffectsVolume: return volume(text).has_value();
         case SettingKey::Picture: return picture(text);
@@ -103,6 +105,7 @@ bool apply(Settings& settings, SettingKey key, std::string_view text) {
     switch (key) {
         case SettingKey::Fullscreen: settings.fullscreen = ok ? text == "true" : defaults.fullscreen; break;
         case SettingKey::Mute: settings.mute = ok ? text == "true" : defaults.mute; break;
+        case SettingKey::Ghost: settings.ghost = ok ? text == "true" : defaults.ghost; break;
         case SettingKey::MusicVolume: settings.musicVolume = ok ? *volume(text) : defaults.musicVolume; break;
         case SettingKey::EffectsVolume: settings.effectsVolume = ok ? *volume(text) : defaults.effectsVolume; break;
         case SettingKey::Picture: settings.picture = ok ? std::string(text) : defaults.picture; break;
@@ -121,6 +124,7 @@ std::string settingText(const Settings& settings, SettingKey key) {
     switch (key) {
         case SettingKey::Fullscreen: return settings.fullscreen ? "true" : "false";
         case SettingKey::Mute: return settings.mute ? "true" : "false";
+        case SettingKey::Ghost: return settings.ghost ? "true" : "false";
         case SettingKey::MusicVolume: return std::to_string(settings.musicVolume);
         case SettingKey::EffectsVolume: return std::to_string(settings.effectsVolume);
         case SettingKey::Picture: return settings.picture;

@@ -14,7 +14,7 @@ namespace SettingValues {
 inline constexpr SettingKey kKeys[kSettingKeys] = {
     SettingKey::Fullscreen, SettingKey::Mute,         SettingKey::MusicVolume, SettingKey::EffectsVolume,
     SettingKey::Picture,    SettingKey::PictureLevel, SettingKey::KeyLeft,     SettingKey::KeyRight,
-    SettingKey::KeyJump,    SettingKey::KeyPause};
+    SettingKey::KeyJump,    SettingKey::KeyPause,     SettingKey::Ghost};
 
 // The key's name in the settings file ("picture_level") and in the registry
 // ("PictureLevel").

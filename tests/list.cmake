@@ -15,6 +15,7 @@ set(unit_test_sources
   unit/log_test.cpp
   unit/mainloop_test.cpp
   unit/plate_textures_test.cpp
+  unit/runfiles_test.cpp
   unit/settings_test.cpp
   unit/smoke_test.cpp
   unit/storage_test.cpp
@@ -23,6 +24,7 @@ set(unit_test_sources
 # Unit tests written against Linux alone: the POSIX stand-ins (XDG files,
 # permissions, FIFOs, links, fork), /proc, the ELF executable, uinput.
 set(linux_unit_test_sources
+  unit/bestrun_test.cpp
   unit/bestscore_test.cpp
   unit/executable_test.cpp
   unit/fullscreen_test.cpp
@@ -47,6 +49,7 @@ set(gl_test_sources
   gl/application_test.cpp
   gl/font_gl_test.cpp
   gl/frame_wait_test.cpp
+  gl/ghost_gl_test.cpp
   gl/pause_gl_test.cpp
   gl/picture_gl_test.cpp
   gl/plate_test.cpp
@@ -71,6 +74,7 @@ set(logic_test_sources
   logic/plate_boxes_test.cpp
   logic/options_rules_test.cpp
   logic/player_physics_test.cpp
+  logic/recording_test.cpp
   logic/replay_test.cpp
   logic/road_test.cpp
   logic/screen_rules_test.cpp)

@@ -3,7 +3,9 @@
 # answer on stdout with code 0 and start nothing (no window, no log, no
 # sound); a misused line prints the usage on stderr and ends with 64; the
 # switches that choose how the game starts are accepted, so without a display
-# the game goes on to its "no display" exit 1. The launcher passes the line on.
+# the game goes on to its "no display" exit 1; --verify re-runs a run file
+# without a display (0, or 65 for one that does not prove its score). The
+# launcher passes the line on.
 # Usage: command_line.sh <vimbrot executable> <source dir>
 set -euo pipefail
 
@@ -97,6 +99,31 @@ CASES
   [ "$(head -n 1 "$work/err.txt")" = "vimbrot: unexpected argument 'bad\x1B]0;title\x07'" ] \
     || fail "a control character reached stderr as it was: $(head -n 1 "$work/err.txt" | od -c | head -3)"
   echo "  control characters in an argument: escaped"
+
+  # --verify re-runs a run file with no display: the committed run verifies
+  # (0, the scores on stdout); a damaged copy, one with its score raised and
+  # resealed, and a missing file each end with 65 and one line on stderr.
+  # Nothing is left in the working folder or the store.
+  fixture=$src/tests/logic/fixtures/replay_run.run
+  run "$game" --verify "$fixture"
+  [ "$rc" -eq 0 ] || fail "--verify of the committed run: exit code $rc: $err"
+  [ "$out" = "$fixture: reached 142, recorded 142" ] || fail "--verify printed '$out'"
+  [ -z "$err" ] || fail "--verify of a good run wrote to stderr: $err"
+  nothing_left "--verify"
+  echo "  --verify: $out"
+  python3 "$src/tests/support/forge_runs.py" "$fixture" "$work"
+  while IFS='|' read -r label file says; do
+    run "$game" --verify "$work/$file"
+    [ "$rc" -eq 65 ] || fail "--verify of $label: exit code $rc, not 65"
+    [ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^vimbrot: .*$says" "$work/err.txt" \
+      || fail "--verify of $label: not one line saying '$says' on stderr: $err"
+    nothing_left "--verify of $label"
+    echo "  --verify of $label: code 65, $err"
+  done <<'CASES'
+a damaged copy|damaged.run|CRC-32 does not match
+a raised score|raised.run|reaches 142, the file claims 143
+a missing file|missing.run|cannot open
+CASES
 
   # Accepted switches: the game starts, and without a display stops there.
   for args in "--fullscreen" "--windowed" "--mute" "--windowed --mute --fullscreen"; do

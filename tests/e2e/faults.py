@@ -157,7 +157,12 @@ def visible_grab(x, game):
 
 
 def wait_screen(x, game, what, *texts, timeout=TIMEOUT):
-    check = P.Session.all_found(*texts)
+    return wait_any_screen(x, game, what, [texts], timeout)
+
+
+def wait_any_screen(x, game, what, layouts, timeout=TIMEOUT):
+    """Waits until all the texts of one of the layouts are on screen."""
+    checks = [P.Session.all_found(*texts) for texts in layouts]
     detail = ["no picture"]
 
     def seen():
@@ -167,8 +172,11 @@ def wait_screen(x, game, what, *texts, timeout=TIMEOUT):
         rgb = visible_grab(x, game)
         if rgb is None:
             return None
-        ok, detail[0] = check(rgb)
-        return [rgb] if ok else None
+        for check in checks:
+            ok, detail[0] = check(rgb)
+            if ok:
+                return [rgb]
+        return None
 
     try:
         return wait_until(what, seen, timeout)[0]
@@ -177,8 +185,12 @@ def wait_screen(x, game, what, *texts, timeout=TIMEOUT):
 
 
 def wait_menu(x, game, best=None):
-    texts = [P.START_SELECTED, P.EXIT_PLAIN] + ([P.menu_best(best)] if best is not None else [])
-    return wait_screen(x, game, "the menu" + (" with Best %d" % best if best is not None else ""), *texts)
+    """The title menu with START selected: as it first is, or with WATCH
+    once a run of this session has set a best that stands."""
+    extra = [P.menu_best(best)] if best is not None else []
+    return wait_any_screen(x, game, "the menu" + (" with Best %d" % best if best is not None else ""),
+                           [[P.START_SELECTED, P.EXIT_PLAIN] + extra,
+                            [P.START_W_SELECTED, P.WATCH_PLAIN, P.EXIT_W_PLAIN] + extra])
 
 
 def play_until_game_over(x, game):

@@ -158,8 +158,12 @@ class Options(P.Session):
             raise P.Failure("the menu shows Best 0 after a run given up with a score")
         store = os.path.join(os.environ["XDG_DATA_HOME"], "Orvo", "Vimbrot", "data")
         self.wait("the given-up run's score saved", lambda _: (os.path.exists(store), "no " + store))
-        self.tap_until("Down", "OPTIONS selected", P.OPTIONS_SELECTED)
-        self.tap_until("Down", "EXIT selected", P.EXIT_SELECTED)
+        # The run given up is the best run: it is kept, verifies, and the
+        # menu offers to WATCH it.
+        self.check_run_file(self.check_store())
+        self.tap_until("Down", "WATCH selected", P.WATCH_SELECTED, P.START_W_PLAIN)
+        self.tap_until("Down", "OPTIONS selected", P.OPTIONS_W_SELECTED)
+        self.tap_until("Down", "EXIT selected", P.EXIT_W_SELECTED)
         self.keys.tap("Return")
         if self.wait_exit() != 0:
             raise P.Failure("EXIT ended the game with code %d" % self.proc.returncode)
@@ -173,9 +177,12 @@ class Options(P.Session):
         print("5. a second start shows them; RESET gives the game's own keys", flush=True)
         self.start("second")
         self.wait("the menu", self.all_found(P.MENU_TITLE))
-        self.tap_until("Down", "OPTIONS selected", P.OPTIONS_SELECTED)
+        self.tap_until("Down", "WATCH selected", P.WATCH_SELECTED)
+        self.tap_until("Down", "OPTIONS selected", P.OPTIONS_W_SELECTED)
         self.tap_until("Return", "the options as they were left", OPTIONS_TITLE, row("MUSIC  10%", 0))
-        for index, text in ((1, "EFFECTS  100%"), (2, "DISPLAY  WINDOW"), (3, "PICTURE  AUTO"), (4, "CONTROLS")):
+        # With a best run kept, GHOST comes after PICTURE.
+        for index, text in ((1, "EFFECTS  100%"), (2, "DISPLAY  WINDOW"), (3, "PICTURE  AUTO"), (4, "GHOST  ON"),
+                            (5, "CONTROLS")):
             self.tap_until("Down", text, row(text, index))
         self.tap_until("Return", "the keys as they were left", CONTROLS_TITLE, row("LEFT  Q", 0),
                        row("PAUSE  P", 3, selected=False))

@@ -1,6 +1,8 @@
 """One session of the real game, as a player has it: menu, a run with
-jumping, steering, a pause, the fall off the road, the game-over screen, back
-to the menu, F12, EXIT; then a second start that must show the saved best.
+jumping, steering, a pause, the fall off the road, the game-over screen (the
+run, a new best, is kept as best.run and verifies to its score), back to the
+menu (now with WATCH), F12, EXIT; then a second start that must show the
+saved best and WATCH, which plays the run until a key brings the menu back.
 
 Run by play_session.sh inside a private X server, a temporary working
 directory and a temporary HOME. Every step waits for what the screen must
@@ -38,6 +40,15 @@ OPTIONS_SELECTED = S.Text("OPTIONS", 960, 150, 72, SELECTED)
 OPTIONS_PLAIN = S.Text("OPTIONS", 960, 150, 72, ENTRY)
 EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
 EXIT_PLAIN = S.Text("EXIT", 960, 40, 80, ENTRY)
+# The menu once there is a best run to watch: four entries in the room of three.
+START_W_SELECTED = S.Text("START", 960, 290, 90, SELECTED)
+START_W_PLAIN = S.Text("START", 960, 290, 90, ENTRY)
+WATCH_SELECTED = S.Text("WATCH", 960, 200, 64, SELECTED)
+WATCH_PLAIN = S.Text("WATCH", 960, 200, 64, ENTRY)
+OPTIONS_W_SELECTED = S.Text("OPTIONS", 960, 115, 64, SELECTED)
+OPTIONS_W_PLAIN = S.Text("OPTIONS", 960, 115, 64, ENTRY)
+EXIT_W_SELECTED = S.Text("EXIT", 960, 30, 64, SELECTED)
+EXIT_W_PLAIN = S.Text("EXIT", 960, 30, 64, ENTRY)
 PAUSED = S.Text("Paused", 960, 500, 224, TITLE)
 RESUME = S.Text("RESUME", 960, 260, 80, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
@@ -260,6 +271,34 @@ class Session:
         rgb, _ = self.wait("the menu", self.all_found(MENU_TITLE, menu_best(expected_best), START_SELECTED, EXIT_PLAIN))
         return rgb
 
+    def menu_with_watch(self, expected_best, selected=START_W_SELECTED):
+        texts = [MENU_TITLE, menu_best(expected_best), selected]
+        texts += [t for t in (START_W_PLAIN, WATCH_PLAIN, OPTIONS_W_PLAIN, EXIT_W_PLAIN) if t.text != selected.text]
+        rgb, _ = self.wait("the menu with WATCH", self.all_found(*texts))
+        return rgb
+
+    def check_run_file(self, best):
+        """best.run beside the score, private, and the game's own --verify
+        re-runs it, with no display, to the stored best."""
+        path = os.path.join(os.environ["XDG_DATA_HOME"], "Orvo", "Vimbrot", "best.run")
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while not os.path.isfile(path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not os.path.isfile(path):
+            raise Failure("no best.run beside the best score at %s" % path)
+        mode = os.stat(path).st_mode & 0o777
+        if mode != 0o600:
+            raise Failure("%s has mode %o, expected 600" % (path, mode))
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        verdict = subprocess.run([self.exe, "--verify", path], capture_output=True, text=True, env=env,
+                                 cwd=self.work, timeout=STEP_TIMEOUT)
+        expected = "%s: reached %d, recorded %d\n" % (path, best, best)
+        if verdict.returncode != 0 or verdict.stdout != expected or verdict.stderr:
+            raise Failure("--verify best.run: code %d, stdout %r, stderr %r; expected code 0 and %r"
+                          % (verdict.returncode, verdict.stdout, verdict.stderr, expected))
+        size = os.path.getsize(path)
+        self.log("best.run: %d bytes (%d steps), 0600; --verify: %s" % (size, (size - 36) // 8, verdict.stdout.strip()))
+
     def playing(self, rgb):
         """The game screen of the first run: the score at the top right in
         its colour and below it, bright, the same number as the best (the
@@ -414,10 +453,11 @@ class Session:
             S.Text(str(best), 960, 300, 100, BEST), S.Text(str(best), 960, 110, 48, BRIGHT)))
         self.snapshot("gameover")
         self.log("game over shows score %d and best %d (bright)" % (best, best))
+        self.check_run_file(best)
 
-        print("6. Escape: the menu; F12 empties message.log; EXIT quits", flush=True)
+        print("6. Escape: the menu, now with WATCH; F12 empties message.log; EXIT quits", flush=True)
         self.keys.tap("Escape")
-        self.menu(expected_best=best)
+        self.menu_with_watch(expected_best=best)
         self.snapshot("menu-after")
         if self.read_log() != SEED_RECORD.encode():
             raise Failure("message.log gained records in a normal session:\n%s" % self.read_log().decode(errors="replace"))
@@ -429,9 +469,11 @@ class Session:
             time.sleep(0.05)
         self.log("message.log held only the earlier record; F12 emptied it")
         self.keys.tap("Down")
-        self.wait("OPTIONS selected", self.all_found(OPTIONS_SELECTED, START_PLAIN))
+        self.wait("WATCH selected", self.all_found(WATCH_SELECTED, START_W_PLAIN))
         self.keys.tap("Down")
-        self.wait("EXIT selected", self.all_found(EXIT_SELECTED, OPTIONS_PLAIN))
+        self.wait("OPTIONS selected", self.all_found(OPTIONS_W_SELECTED, WATCH_PLAIN))
+        self.keys.tap("Down")
+        self.wait("EXIT selected", self.all_found(EXIT_W_SELECTED, OPTIONS_W_PLAIN))
         self.keys.tap("Return")
         code = self.wait_exit()
         if code != 0:
@@ -439,10 +481,35 @@ class Session:
         self.check_stderr()
         self.log("EXIT: exit code 0")
 
-        print("7. second start: the menu shows the saved best", flush=True)
+        print("7. second start: the menu shows the saved best and WATCH", flush=True)
         self.start("second")
-        self.menu(expected_best=best)
-        self.log("menu shows Best %d, %.2f s after the start" % (best, time.monotonic() - self.started))
+        self.menu_with_watch(expected_best=best)
+        self.log("menu shows Best %d and WATCH, %.2f s after the start" % (best, time.monotonic() - self.started))
+
+        print("8. WATCH plays the best run; a key brings the menu back", flush=True)
+        self.keys.tap("Down")
+        self.wait("WATCH selected", self.all_found(WATCH_SELECTED, START_W_PLAIN))
+        self.keys.tap("Return")
+
+        def watching(rgb):
+            count, cx, cy = S.ship(rgb)
+            if count < 0.00015 * w * h:
+                return False, "ship: only %d pixels of its colours" % count
+            gone, detail = S.absent_text(rgb, MENU_TITLE)
+            return gone, "ship at (%.0f, %.0f), %d pixels" % (cx, cy, count) if gone else "menu still shown: " + detail
+
+        rgb, detail = self.wait("the best run on screen", watching)
+        self.log("watching: " + detail)
+        self.wait_frames(3, road)
+        self.snapshot("watching")
+        # The run steers and jumps as it did: the ship moves on screen.
+        _, x0, y0 = S.ship(rgb)
+        self.wait("the watched ship to move",
+                  lambda rgb: (abs((S.ship(rgb)[1] or x0) - x0) > 0.02 * w or abs((S.ship(rgb)[2] or y0) - y0) > 0.02 * h,
+                               "ship at %s" % (S.ship(rgb)[1:],)))
+        self.keys.tap("a")
+        self.menu_with_watch(expected_best=best, selected=WATCH_SELECTED)
+        self.log("a key: back on the menu")
         self.keys.tap("Escape")
         code = self.wait_exit()
         if code != 0:

@@ -84,6 +84,10 @@ std::vector<PageCase> pageCases() {
     loud.effectsVolume = 100;
     OptionsView lowest = defaultView();
     lowest.picture = kPictureChoiceCount - 1;
+    OptionsView withGhost = defaultView();
+    withGhost.ghostShown = true;
+    OptionsView ghostOff = withGhost;
+    ghostOff.ghost = false;
     using K = Effect::Kind;
     using P = OptionsState::Page;
     const ScreenState options = ScreenState::Options;
@@ -108,6 +112,13 @@ std::vector<PageCase> pageCases() {
         {"DownMoves", 0, {Action::Down}, 0, defaultView(), {}, options, P::Options, 1},
         {"DownStopsAtBack", 5, {Action::Down}, 0, defaultView(), {}, options, P::Options, 5},
         {"UpStopsAtMusic", 0, {Action::Up}, 0, defaultView(), {}, options, P::Options, 0},
+        // With a best run the GHOST row comes after PICTURE; the rows below move down.
+        {"GhostTurnsOffByJump", 4, {Action::Jump}, 0, withGhost, {valued(K::SetGhost, 0)}, options, P::Options, 4},
+        {"GhostTurnsOnByRight", 4, {Action::Right}, 0, ghostOff, {valued(K::SetGhost, 1)}, options, P::Options, 4},
+        {"ControlsOneRowLower", 5, {Action::Jump}, 0, withGhost, {}, options, P::Controls, 0},
+        {"BackOneRowLower", 6, {Action::Jump}, 0, withGhost, {}, ScreenState::Menu, P::Options, 6},
+        {"DownStopsAtTheLowerBack", 6, {Action::Down}, 0, withGhost, {}, options, P::Options, 6},
+        {"NoGhostRowWithoutABestRun", 5, {Action::Down}, 0, defaultView(), {}, options, P::Options, 5},
     };
 }
 

@@ -35,12 +35,14 @@
 // the flags are three 0/1 digits; events are "-" or the step's events in
 // order, comma-separated, RunEnded with its score (RunEnded=123).
 #include "logic/ship_fixture.h"
+#include "sim/recording.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -421,6 +423,41 @@ TEST_F(ReplayFixture, AChangedInputChangesTheRun) {
         differs = !firstDifference(fixture.steps[i].trace, run.trace[i]).empty();
     }
     EXPECT_TRUE(differs);
+}
+
+// The same run as a run file (fixtures/replay_run.run, committed: the file
+// the Windows build verifies too, and the one the command line's test
+// verifies): it is byte for byte what the writer makes of the fixture's
+// steps, and its steps, read back, re-run through stepRun leave the
+// fixture's trace at every step and reach its score; the file verifies.
+TEST_F(ReplayFixture, ItsRunFileReRunsToTheSameTraceAndScore) {
+    Recording recording;
+    recording.seed = fixture.seed;
+    recording.updates = fixture.updates;
+    recording.score = fixture.score;
+    for (const Step& step : fixture.steps) recording.steps.push_back({step.dt, packInput(step.input)});
+    std::string runPath = fixturePath();
+    runPath.replace(runPath.size() - 3, 3, "run");
+    std::ifstream in(runPath, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot open " << runPath;
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(file == encodeRecording(recording)) << runPath << " is not what the writer makes of the fixture";
+    const DecodedRecording decoded = decodeRecording(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.problem;
+
+    RecordedRun run(decoded.recording);
+    Events events;
+    for (std::size_t i = 0; i < fixture.steps.size(); ++i) {
+        const RecordedStep& recorded = decoded.recording.steps[i];
+        events = stepRun(recorded.dt, unpackInput(recorded.input), run.ship, run.road);
+        ++run.next;
+        const std::string difference = firstDifference(fixture.steps[i].trace, traceOf(run.ship, run.road, events));
+        ASSERT_TRUE(difference.empty()) << "the run file's re-run leaves the fixture at step " << i << ", " << difference;
+    }
+    EXPECT_EQ(run.score(), fixture.score);
+    const Verification verdict = verifyRecording(file);
+    EXPECT_TRUE(verdict.ok) << verdict.problem;
+    EXPECT_EQ(verdict.reached, fixture.score);
 }
 
 // ---- The generator ----------------------------------------------------------

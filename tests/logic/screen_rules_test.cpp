@@ -3,10 +3,13 @@
 // events ask of the application.
 #include "logic/ship_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "game/screenrules.h"
+#include "sim/recording.h"
 
 namespace {
 
@@ -97,6 +100,62 @@ TEST_P(MenuRules, SelectionOutcomeSoundsAndTakenTaps) {
 
 INSTANTIATE_TEST_SUITE_P(Taps, MenuRules, testing::ValuesIn(kMenuCases),
                          [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// With a best run to watch, WATCH is the second entry and the others move
+// down one; without, the entries are as they always were.
+TEST(MenuRules, WatchIsAnEntryOnlyWithABestRun) {
+    struct Case {
+        bool watchShown;
+        int selection;
+        ScreenState next;
+        bool quit;
+    };
+    const Case cases[] = {
+        {true, 0, ScreenState::Playing, false},  {true, 1, ScreenState::Watching, false},
+        {true, 2, ScreenState::Options, false},  {true, 3, ScreenState::Menu, true},
+        {false, 1, ScreenState::Options, false}, {false, 2, ScreenState::Menu, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selection) + (c.watchShown ? " with WATCH" : " without"));
+        std::int32_t selection = c.selection;
+        InputSnapshot input = tapping({Action::Jump});
+        const Outcome outcome = updateMenu(selection, input, c.watchShown);
+        EXPECT_EQ(outcome.next, c.next);
+        EXPECT_EQ(outcome.quit, c.quit);
+        EXPECT_EQ(outcome.watch, c.next == ScreenState::Watching);
+        EXPECT_EQ(outcome.newRun, c.next == ScreenState::Playing);
+    }
+    std::int32_t selection = 2;
+    InputSnapshot down = tapping({Action::Down, Action::Down});
+    updateMenu(selection, down, true);
+    EXPECT_EQ(selection, 3) << "down to EXIT, the fourth entry";
+    selection = 3;
+    InputSnapshot none;
+    updateMenu(selection, none, false);
+    EXPECT_EQ(selection, 2) << "the WATCH entry gone, the selection stays on the menu";
+}
+
+// Watching: any key leaves for the menu, and the keys still down make no
+// tap there; with no key the run plays on.
+TEST(WatchingRules, AnyKeyReturnsToTheMenu) {
+    FrameInput idle{InputSnapshot{}, kFrameDt, {}};
+    EXPECT_EQ(updateWatching(idle).next, ScreenState::Watching);
+    EXPECT_TRUE(updateWatching(idle).effects.empty());
+
+    FrameInput key{InputSnapshot{}, kFrameDt, {}};
+    key.commands.pressedKey = 65;  // A, bound to nothing
+    FrameInput tap{tapping({Action::PadStart}), kFrameDt, {}};
+    for (FrameInput* frame : {&key, &tap}) {
+        const Outcome outcome = updateWatching(*frame);
+        EXPECT_EQ(outcome.next, ScreenState::Menu);
+        EXPECT_FALSE(outcome.quit);
+        EXPECT_EQ(soundsOf(outcome), std::vector<std::string>{kSelect});
+        long afresh = std::count_if(outcome.effects.begin(), outcome.effects.end(),
+                                    [](const Effect& e) { return e.kind == Effect::Kind::StartAfresh; });
+        EXPECT_EQ(afresh, kActionCount);
+        EXPECT_EQ(frame->input.tapped, (std::array<bool, kActionCount>{})) << "every tap taken";
+    }
+}
 
 TEST(MenuRules, EffectsKeepTheOrderTheTapsWereLookedAt) {
     // Down's sound, then the log cleared, then START's sound: the order the
@@ -264,6 +323,34 @@ TEST_F(RunRules, StepsOfARunAreTheSimulationsOwnSteps) {
     }
     EXPECT_EQ(ship.z, copy.z);
     EXPECT_EQ(ship.x, copy.x);
+}
+
+// The recorder gets every step stepRun takes, with the input stepRun saw,
+// and none of the pause's: re-run, the recording is the run.
+TEST(RunRecording, TheRecorderGetsTheStepsOfTheRunAndNoneOfThePause) {
+    Road road(kTrackSeed, 31);
+    Player ship(0);
+    PauseState pause;
+    Recorder recorder;
+    recorder.start(kTrackSeed, road.updateCount);
+    int stepped = 0;
+    for (int i = 0; i < 300; ++i) {
+        InputSnapshot input = holding({i % 50 < 25 ? Action::Left : Action::Right});
+        if (i == 100) input.tapped[InputSnapshot::index(Action::Back)] = true;  // pauses
+        if (i == 140) input.tapped[InputSnapshot::index(Action::Jump)] = true;  // RESUME
+        const float dt = i % 7 == 3 ? kSlowDt : kFrameDt;
+        const bool runs = !pause.paused && !input.tapped[InputSnapshot::index(Action::Back)];
+        stepGame(dt, input, pause, ship, road, &recorder);
+        stepped += runs;
+    }
+    ASSERT_EQ(recorder.recording().steps.size(), static_cast<std::size_t>(stepped));
+    ASSERT_LT(stepped, 300);
+    RecordedRun again(recorder.recording());
+    while (again.step()) {
+    }
+    EXPECT_EQ(again.ship.z, ship.z);
+    EXPECT_EQ(again.ship.x, ship.x);
+    EXPECT_EQ(again.ship.time, ship.time);
 }
 
 TEST(EventAnswers, EachEventPlaysItsSoundInOrderAndLandingIsSilent) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/commandline.h"
+#include "sim/recording.h"
 
 namespace {
 
@@ -49,6 +51,14 @@ TEST(CommandLineTest, EachLineGivesItsRequestAndOptions) {
         {{"--mute=yes"}, R::Misused, std::nullopt, std::nullopt, "--mute=yes"},
         {{"--fullscreen "}, R::Misused, std::nullopt, std::nullopt, "--fullscreen "},
         {{"--hel"}, R::Misused, std::nullopt, std::nullopt, "--hel"},
+        // --verify and --replay take the next argument as their file.
+        {{"--verify", "best.run"}, R::Verify, std::nullopt, std::nullopt, ""},
+        {{"--verify", "--help"}, R::Verify, std::nullopt, std::nullopt, ""},
+        {{"--help", "--verify", "x"}, R::Help, std::nullopt, std::nullopt, ""},
+        {{"--replay", "best.run", "--mute"}, R::Play, std::nullopt, true, ""},
+        {{"--verify"}, R::Misused, std::nullopt, std::nullopt, "--verify"},
+        {{"--mute", "--replay"}, R::Misused, std::nullopt, std::nullopt, "--replay"},
+        {{"--verify=x"}, R::Misused, std::nullopt, std::nullopt, "--verify=x"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -151,6 +161,93 @@ TEST(CommandLineTest, TheHelpIsAskedAndAnsweredAsEachSystemDoes) {
     // "/?" is the whole argument, as "--help" is.
     EXPECT_EQ(parse({"/?x"}).request, CommandLineRequest::Misused);
     EXPECT_EQ(parse({"/h"}).request, CommandLineRequest::Misused);
+}
+
+TEST(CommandLineTest, VerifyAndReplayKeepTheirFiles) {
+    EXPECT_EQ(parse({"--verify", "a b.run"}).file, "a b.run");
+    EXPECT_EQ(parse({"--verify", "--help"}).file, "--help");
+    EXPECT_EQ(parse({"--replay", "c.run"}).replay, std::optional<std::string>("c.run"));
+    EXPECT_EQ(parse({"--mute"}).replay, std::nullopt);
+}
+
+// --verify on real files in the working folder: the scores on stdout once
+// the steps re-ran, one line on stderr and 65 for every file that does not
+// prove its score.
+TEST(CommandLineTest, VerifyAnswersWithTheScoresAndItsVerdict) {
+    Recording run;
+    run.seed = kTrackSeed;
+    Road road;
+    Player ship;
+    for (int i = 0; i < 400; ++i) {
+        const float dt = 1.0f / 60.0f;
+        InputSnapshot input;
+        input.held[InputSnapshot::index(Action::Jump)] = i % 90 < 45;
+        run.steps.push_back({dt, packInput(input)});
+        if (runEnded(stepRun(dt, input, ship, road))) break;
+    }
+    run.score = ship.score();
+    ASSERT_GT(run.score, 0);
+    auto write = [](const char* name, const std::vector<std::uint8_t>& bytes) {
+        std::FILE* f = std::fopen(name, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    Recording claims = run;
+    claims.score += 7;
+    // One step's input changed (Left, Right or Jump held, or nothing), at
+    // the latest step where the change moves the run's end.
+    Recording steered = run;
+    const std::uint32_t overs[] = {1u << 0, 1u << 1, 1u << 4, 0u};
+    for (std::size_t i = run.steps.size(); i-- > 0 && rerun(steered).score == run.score;) {
+        for (std::uint32_t over : overs) {
+            steered.steps = run.steps;
+            steered.steps[i].input = over;
+            if (rerun(steered).score != run.score) break;
+        }
+    }
+    ASSERT_NE(rerun(steered).score, run.score) << "no step whose input tells";
+    std::vector<std::uint8_t> cut = encodeRecording(run);
+    cut.resize(30);
+    write("good.run", encodeRecording(run));
+    write("claims.run", encodeRecording(claims));
+    write("steered.run", encodeRecording(steered));
+    write("cut.run", cut);
+    write("huge.run", std::vector<std::uint8_t>(kMaxRecordingBytes + 1, 0));
+
+    const std::string score = std::to_string(run.score);
+    struct Case {
+        const char* file;
+        int code;
+        std::string out;
+        const char* err;  // a piece of the one line on stderr; "" for none
+    };
+    const Case cases[] = {
+        {"good.run", 0, "good.run: reached " + score + ", recorded " + score + "\n", ""},
+        {"claims.run", 65, "claims.run: reached " + score + ", recorded " + std::to_string(run.score + 7) + "\n",
+         "the file claims"},
+        {"steered.run", 65, "", "vimbrot: steered.run: "},
+        {"cut.run", 65, "", "truncated"},
+        {"huge.run", 65, "", "larger than any run file"},
+        {"missing.run", 65, "", "cannot open missing.run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CommandLineAnswer a = verifyAnswer(c.file);
+        EXPECT_EQ(a.code, c.code);
+        if (!c.out.empty()) {
+            EXPECT_EQ(a.out, c.out);
+        }
+        if (c.err[0] == '\0') {
+            EXPECT_EQ(a.err, "");
+        } else {
+            EXPECT_EQ(a.err.rfind("vimbrot: ", 0), 0u) << a.err;
+            EXPECT_NE(a.err.find(c.err), std::string::npos) << a.err;
+            EXPECT_EQ(std::count(a.err.begin(), a.err.end(), '\n'), 1) << a.err;
+        }
+    }
+    // The one step's change shows in the score it reaches.
+    EXPECT_NE(verifyAnswer("steered.run").out, "steered.run: reached " + score + ", recorded " + score + "\n");
 }
 
 TEST(CommandLineTest, APlayableLineIsLeftToTheGame) {

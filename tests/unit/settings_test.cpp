@@ -18,7 +18,7 @@ namespace {
 constexpr SettingKey kAllKeys[] = {SettingKey::Fullscreen,    SettingKey::Mute,    SettingKey::MusicVolume,
                                    SettingKey::EffectsVolume, SettingKey::Picture, SettingKey::PictureLevel,
                                    SettingKey::KeyLeft,       SettingKey::KeyRight, SettingKey::KeyJump,
-                                   SettingKey::KeyPause};
+                                   SettingKey::KeyPause,      SettingKey::Ghost};
 
 // Each key's values: those it keeps, and texts that are none of them
 // (garbled or out of range).
@@ -45,6 +45,7 @@ std::vector<KeyValues> keyValues() {
         {SettingKey::KeyRight, keyNames, badKeyNames},
         {SettingKey::KeyJump, keyNames, badKeyNames},
         {SettingKey::KeyPause, keyNames, badKeyNames},
+        {SettingKey::Ghost, {"true", "false"}, {"on", "True", "1", ""}},
     };
 }
 
@@ -65,6 +66,7 @@ Settings unusual() {
     s.picture = "2";
     s.pictureLevel = 3;
     s.keys = {"A", "D", "W", "P"};
+    s.ghost = false;
     return s;
 }
 
@@ -136,7 +138,7 @@ TEST_F(SettingsTest, AChangeLeavesTheOtherSettingAsItWas) {
 }
 
 // Every value of every key reads back as the same text, and each change
-// leaves the nine other settings as they were.
+// leaves the other settings as they were.
 TEST_F(SettingsTest, EveryValueOfEveryKeyReadsBackAndLeavesTheOthers) {
     const Settings before = unusual();
     for (SettingKey key : kAllKeys) ASSERT_EQ(changeSetting(key, settingText(before, key)), "");
@@ -182,12 +184,12 @@ TEST_F(SettingsTest, TheTextsLandInTheirFields) {
 
 TEST_F(SettingsTest, TheDefaultsAndTheirTexts) {
     const Settings defaults;
-    const std::string texts[] = {"false", "false", "100", "100", "auto", "0", "", "", "", ""};
+    const std::string texts[] = {"false", "false", "100", "100", "auto", "0", "", "", "", "", "true"};
     for (SettingKey key : kAllKeys) {
         EXPECT_EQ(settingText(defaults, key), texts[static_cast<int>(key)]) << static_cast<int>(key);
     }
     const Settings s = unusual();
-    const std::string unusualTexts[] = {"true", "true", "30", "0", "2", "3", "A", "D", "W", "P"};
+    const std::string unusualTexts[] = {"true", "true", "30", "0", "2", "3", "A", "D", "W", "P", "false"};
     for (SettingKey key : kAllKeys) {
         EXPECT_EQ(settingText(s, key), unusualTexts[static_cast<int>(key)]) << static_cast<int>(key);
     }

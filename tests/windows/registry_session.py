@@ -34,6 +34,10 @@ MENU_TITLE = S.Text("Vimbrot", 960, 570, 224, TITLE)
 START_SELECTED = S.Text("START", 960, 260, 100, SELECTED)
 OPTIONS_SELECTED = S.Text("OPTIONS", 960, 150, 72, SELECTED)
 EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
+# The menu once a best run is kept: WATCH second, each entry a little smaller.
+WATCH_W_SELECTED = S.Text("WATCH", 960, 200, 64, SELECTED)
+OPTIONS_W_SELECTED = S.Text("OPTIONS", 960, 115, 64, SELECTED)
+EXIT_W_SELECTED = S.Text("EXIT", 960, 30, 64, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
 OPTIONS_TITLE = S.Text("Options", 960, 640, 150, TITLE)
 CONTROLS_TITLE = S.Text("Controls", 960, 640, 150, TITLE)
@@ -120,11 +124,12 @@ class Game:
                 time.sleep(0.05)
         return self.wait(what, text)
 
-    def exit(self):
-        self.keys.tap("Down")
-        self.wait("OPTIONS selected", OPTIONS_SELECTED)
-        self.keys.tap("Down")
-        self.wait("EXIT selected", EXIT_SELECTED)
+    def exit(self, watch=False):
+        entries = [("WATCH", WATCH_W_SELECTED), ("OPTIONS", OPTIONS_W_SELECTED), ("EXIT", EXIT_W_SELECTED)] \
+            if watch else [("OPTIONS", OPTIONS_SELECTED), ("EXIT", EXIT_SELECTED)]
+        for name, text in entries:
+            self.keys.tap("Down")
+            self.wait(name + " selected", text)
         self.keys.tap("Return")
         try:
             code = self.proc.wait(TIMEOUT)
@@ -151,21 +156,25 @@ def option_values():
 
 
 def change_options(game):
-    """From the menu with START selected: the music and the effects a step
-    down, Left bound to Q, and back to the menu with START selected."""
-    game.tap_until("Down", "OPTIONS selected", OPTIONS_SELECTED)
+    """From the menu after a first run that set the best (so WATCH is there),
+    START selected: the music and the effects a step down, Left bound to Q,
+    and back to the menu with START selected."""
+    game.tap_until("Down", "WATCH selected", WATCH_W_SELECTED)
+    game.tap_until("Down", "OPTIONS selected", OPTIONS_W_SELECTED)
     game.tap_until("Return", "the options page", row("MUSIC  100%", 0))
     # Each step is a level the next tap would move again: no second tap.
     game.tap_until("Left", "MUSIC at 90 %", row("MUSIC  90%", 0), again=False)
     game.tap_until("Down", "EFFECTS selected", row("EFFECTS  100%", 1))
     game.tap_until("Left", "EFFECTS at 90 %", row("EFFECTS  90%", 1), again=False)
-    for index, text in ((2, "DISPLAY  WINDOW"), (3, "PICTURE  AUTO"), (4, "CONTROLS")):
+    # With a best run kept, GHOST comes after PICTURE.
+    for index, text in ((2, "DISPLAY  WINDOW"), (3, "PICTURE  AUTO"), (4, "GHOST  ON"), (5, "CONTROLS")):
         game.tap_until("Down", text, row(text, index))
     game.tap_until("Return", "the controls page", CONTROLS_TITLE)
     game.tap_until("Return", "LEFT waiting for a key", row("LEFT  PRESS A KEY", 0))
     game.tap_until("q", "LEFT bound to Q", row("LEFT  Q", 0))
     game.tap_until("Escape", "the options page again", OPTIONS_TITLE)
-    game.tap_until("Escape", "the menu again", OPTIONS_SELECTED)
+    game.tap_until("Escape", "the menu again", OPTIONS_W_SELECTED)
+    game.tap_until("Up", "WATCH selected", WATCH_W_SELECTED)
     game.tap_until("Up", "START selected", START_SELECTED)
 
 
@@ -300,7 +309,7 @@ def main():
     game = Game(exe, work)
     game.run_to_game_over()
     change_options(game)
-    game.exit()
+    game.exit(watch=True)  # the run set the best: it is kept, and WATCH shows it
     values = option_values()
     for name, expected in (("Music", "90"), ("Effects", "90"), ("KeyLeft", "Q")):
         if values.get(name) != expected:
@@ -319,6 +328,17 @@ def main():
     if value != stored_hex(score):
         fail("stored %s, the cipher gives %s for %d" % (value, stored_hex(score), score))
     print("  stored best %d, as the cipher computes it" % score, flush=True)
+
+    # Its run beside it in %APPDATA%, which the game's --verify re-runs to it.
+    runs = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming", "Orvo",
+                                  "Vimbrot", "best.run"))
+    if len(runs) != 1:
+        fail("no best.run in %%APPDATA%%\\Orvo\\Vimbrot: %s" % runs)
+    verdict = subprocess.run(["wine", exe, "--verify", "Z:" + runs[0]], capture_output=True, text=True,
+                             timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+    if verdict.returncode != 0 or not verdict.stdout.strip().endswith("reached %d, recorded %d" % (score, score)):
+        fail("--verify of best.run: code %d, stdout %r, stderr %r" % (verdict.returncode, verdict.stdout, verdict.stderr))
+    print("  best.run, %d bytes: %s" % (os.path.getsize(runs[0]), verdict.stdout.strip()), flush=True)
 
     samples = np.fromfile(audio, dtype="<i2") if os.path.exists(audio) else np.zeros(0)
     if samples.size == 0 or np.abs(samples.astype(np.int32)).max() < 100:

@@ -37,11 +37,11 @@ void setRaw(const char* name, DWORD type, const std::string& bytes) {
 constexpr SettingKey kAllKeys[] = {SettingKey::Fullscreen,    SettingKey::Mute,    SettingKey::MusicVolume,
                                    SettingKey::EffectsVolume, SettingKey::Picture, SettingKey::PictureLevel,
                                    SettingKey::KeyLeft,       SettingKey::KeyRight, SettingKey::KeyJump,
-                                   SettingKey::KeyPause};
+                                   SettingKey::KeyPause,      SettingKey::Ghost};
 
 const char* registryName(SettingKey key) {
     constexpr const char* kNames[] = {"Fullscreen", "Mute",    "Music",    "Effects", "Picture",
-                                      "PictureLevel", "KeyLeft", "KeyRight", "KeyJump", "KeyPause"};
+                                      "PictureLevel", "KeyLeft", "KeyRight", "KeyJump", "KeyPause", "Ghost"};
     return kNames[static_cast<int>(key)];
 }
 
@@ -55,6 +55,7 @@ Settings unusual() {
     s.picture = "2";
     s.pictureLevel = 3;
     s.keys = {"A", "D", "W", "P"};
+    s.ghost = false;
     return s;
 }
 
