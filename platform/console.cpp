@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace Console {
@@ -9,5 +10,7 @@ namespace Console {
 bool reachStandardStreams() { return true; }
 
 void showMessage(const std::string&, const std::string& text, bool) { std::fputs(text.c_str(), stderr); }
+
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace Console

@@ -19,4 +19,9 @@ bool reachStandardStreams();
 // reachStandardStreams() gave false; elsewhere it writes to standard error.
 void showMessage(const std::string& title, const std::string& text, bool error);
 
+// A connection whose other end has gone (the X server killed under the game)
+// makes the write fail, for its library to report, instead of ending the
+// process by a signal. Nothing to do where no such signal exists.
+void ignoreBrokenPipes();
+
 }  // namespace Console

@@ -45,4 +45,6 @@ void showMessage(const std::string& title, const std::string& text, bool error) 
                 MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
+void ignoreBrokenPipes() {}
+
 }  // namespace Console
