@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     // A silent sound driver unless the caller chose one.
     if (getenv("SDL_AUDIODRIVER") == nullptr) _putenv_s("SDL_AUDIODRIVER", "dummy");
     if (!enterSandbox("vimbrot-test")) return 3;
+    // The prefix's registry outlives each test program, as the Linux tests'
+    // temporary data folder does not: a best score or settings a test left
+    // there are cleared, so every program starts from an empty store.
+    clearUserStore();
     int result = 0;
     {
         // The services without GL, as the application owns them; gone

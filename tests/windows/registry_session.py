@@ -38,6 +38,7 @@ EXIT_SELECTED = S.Text("EXIT", 960, 40, 80, SELECTED)
 WATCH_W_SELECTED = S.Text("WATCH", 960, 200, 64, SELECTED)
 OPTIONS_W_SELECTED = S.Text("OPTIONS", 960, 115, 64, SELECTED)
 EXIT_W_SELECTED = S.Text("EXIT", 960, 30, 64, SELECTED)
+START_W_SELECTED = S.Text("START", 960, 290, 90, SELECTED)
 GAME_OVER = S.Text("Game Over", 960, 570, 200, TITLE)
 OPTIONS_TITLE = S.Text("Options", 960, 640, 150, TITLE)
 CONTROLS_TITLE = S.Text("Controls", 960, 640, 150, TITLE)
@@ -175,7 +176,7 @@ def change_options(game):
     game.tap_until("Escape", "the options page again", OPTIONS_TITLE)
     game.tap_until("Escape", "the menu again", OPTIONS_W_SELECTED)
     game.tap_until("Up", "WATCH selected", WATCH_W_SELECTED)
-    game.tap_until("Up", "START selected", START_SELECTED)
+    game.tap_until("Up", "START selected", START_W_SELECTED)
 
 
 def options_kept(game):

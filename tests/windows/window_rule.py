@@ -49,6 +49,10 @@ def main():
     while "CreateNotify" not in open(xev_out.name).read():
         if time.monotonic() > deadline:
             sys.exit("FAIL: xev reported no event")
+        # A heavily loaded machine has seen xev fail to open a display that
+        # had just answered: it is started again, with the same output.
+        if xev.poll() is not None:
+            xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], stdout=xev_out)
         probe = subprocess.Popen(["xlogo", "-geometry", "10x10-0-0"], stderr=subprocess.DEVNULL)
         S.find_window("xlogo", 10, alive=lambda: probe.poll() is None)
         probe.terminate()
