@@ -37,10 +37,7 @@ int main(int argc, char** argv) try {
         if (commandLine.request == CommandLineRequest::Verify) {
             // No one to show it to (a Windows shortcut): the verdict is the
             // exit code and the log's record.
-            // The X server going away under the game ends it through Xlib's error,
-    // with the records and exit of a lost display, never by SIGPIPE.
-    Console::ignoreBrokenPipes();
-    Logger::init(false, logFallbackFolder());
+            Logger::init(false, logFallbackFolder());
             const std::string verdict = answer->out + answer->err;
             if (answer->code == 0) {
                 Logger::info("game/main", __LINE__, "%s", verdict.c_str());
@@ -52,6 +49,9 @@ int main(int argc, char** argv) try {
         Console::showMessage("Vimbrot", answer->out + answer->err, answer->code != 0);
         return answer->code;
     }
+    // The X server going away under the game ends it through Xlib's error,
+    // with the records and exit of a lost display, never by SIGPIPE.
+    Console::ignoreBrokenPipes();
     Logger::init(false, logFallbackFolder());
     // A run file to watch is read before any window opens: one that cannot
     // be watched ends here, as --verify would.
