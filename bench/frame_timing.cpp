@@ -439,11 +439,10 @@ int main(int argc, char** argv) {
     auto best = std::make_unique<BestScore>();
     auto writer = std::make_unique<SettingsWriter>();
     auto options = std::make_unique<PlayerOptions>(Settings{}, *input, *writer);
-    auto plates = std::make_unique<PlateRenderer>(loader->images());
     std::unique_ptr<Font> font = Font::withGlObjects();
     const double servicesBuilt = now();
-    auto screens =
-        std::make_unique<ScreenMachine>(ScreenServices{*sound, *best, *input, *options}, *plates, *font, loader->models());
+    // The menus only: the game follows the first frame, as in the game.
+    auto screens = std::make_unique<ScreenMachine>(ScreenServices{*sound, *best, *input, *options}, *font);
     const double screensBuilt = now();
     screens->picture = PictureController(choice);
     options->ghost = !ghostOff;
@@ -485,6 +484,9 @@ int main(int argc, char** argv) {
     const double firstFrame = now();
     const double sinceProcessStart =
         startedSinceBoot >= 0.0 ? (mainSinceBoot - startedSinceBoot) + (firstFrame - mainEntered) : -1.0;
+    auto plates = std::make_unique<PlateRenderer>(loader->images());
+    screens->buildGame(*plates, loader->models());
+    const double gameBuilt = now();
 
     // Play: the pace of the real loop (1/60 s + 1 ms a frame) as the step,
     // so that every machine plays the same frames. Only the frames of a run
@@ -636,12 +638,14 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("start to 1st frame  %.0f ms\n", sinceProcessStart * 1000.0);
-    std::printf("  of which          %.0f ms before main, %.0f ms GLFW and window, %.0f ms best score, plate "
-                "renderer and font, %.0f ms screens (Game, Menu and GameOver), %.0f ms music (when decoded by "
+    std::printf("  of which          %.0f ms before main, %.0f ms GLFW and window, %.0f ms best score and "
+                "font, %.0f ms menus (Menu, GameOver, Options, the best run), %.0f ms music (when decoded by "
                 "then), %.0f ms first menu frame\n",
                 (mainSinceBoot - startedSinceBoot) * 1000.0, (windowReady - mainEntered) * 1000.0,
                 (servicesBuilt - windowReady) * 1000.0, (screensBuilt - servicesBuilt) * 1000.0,
                 (musicStarted - screensBuilt) * 1000.0, (firstFrame - musicStarted) * 1000.0);
+    std::printf("then the game       %.0f ms (plate renderer, Game: textures, ship, shadow map, pause)\n",
+                (gameBuilt - firstFrame) * 1000.0);
     std::printf("peak memory         %.1f MiB (ru_maxrss)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
 
     if (hashes != nullptr) {
