@@ -35,21 +35,9 @@ std::size_t stepAt(std::size_t i) { return kRecordingHeaderBytes + kRecordedStep
 // A pilot that keeps to the middle of the floor under the ship and holds
 // Jump near its far end, with a tap now and then that the ship ignores.
 InputSnapshot pilot(const Player& ship, const Road& road, int step) {
-    InputSnapshot input;
-    float target = ship.x;
-    bool jump = false;
-    for (const auto& plate : road.plates) {
-        if (!plate->isFloor) continue;
-        const float nearEnd = plate->position.z - plate->size.z * 0.5f;
-        const float farEnd = plate->position.z + plate->size.z * 0.5f;
-        if (ship.z >= nearEnd && ship.z <= farEnd) {
-            target = plate->position.x;
-            jump = farEnd - ship.z < 2.5f;
-        }
-    }
-    if (target < ship.x - 0.3f) input = holding({Action::Left});
-    if (target > ship.x + 0.3f) input = holding({Action::Right});
-    input.held[InputSnapshot::index(Action::Jump)] = jump;
+    const FloorAim aim = aimAlongFloor(ship, road);
+    InputSnapshot input = steeringToward(aim.targetX, ship);
+    input.held[InputSnapshot::index(Action::Jump)] = aim.nearFarEnd;
     if (step % 29 == 0) input.tapped[InputSnapshot::index(Action::Down)] = true;
     return input;
 }

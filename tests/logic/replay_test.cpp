@@ -468,19 +468,11 @@ TEST_F(ReplayFixture, ItsRunFileReRunsToTheSameTraceAndScore) {
 InputSnapshot pilot(const Player& ship, const Road& road, std::uint32_t& noise) {
     noise = noise * 1103515245u + 12345u;
     const int stray = static_cast<int>((noise >> 16) % 16);
-    InputSnapshot input;
-    float target = ship.x;
-    for (const auto& plate : road.plates) {
-        if (!plate->isFloor) continue;
-        const float nearEnd = plate->position.z - plate->size.z * 0.5f;
-        const float farEnd = plate->position.z + plate->size.z * 0.5f;
-        if (ship.z >= nearEnd && ship.z <= farEnd) {
-            target = plate->position.x;
-            if (farEnd - ship.z < 2.5f) input.held[InputSnapshot::index(Action::Jump)] = true;
-        }
-    }
-    if (target < ship.x - 0.3f) input = holding({Action::Left});
-    if (target > ship.x + 0.3f) input = holding({Action::Right});
+    const FloorAim aim = aimAlongFloor(ship, road);
+    // This pilot jumps only when it is in line: steering holds nothing else.
+    InputSnapshot jumping;
+    jumping.held[InputSnapshot::index(Action::Jump)] = aim.nearFarEnd;
+    InputSnapshot input = steeringToward(aim.targetX, ship, jumping);
     if (stray == 0) input = holding({Action::Left, Action::Right});
     if (stray == 1) input = holding({Action::Right, Action::Left, Action::Jump});
     if (stray == 2) input.tapped[InputSnapshot::index(Action::Back)] = true;  // not the ship's business

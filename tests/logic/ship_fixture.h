@@ -64,3 +64,33 @@ inline void layRoad(PlateList& plates, std::initializer_list<PlateShape> shapes)
                                                  s.size.z, s.isFloor, s.isPillar));
     }
 }
+
+// Where a pilot that keeps to the road aims: the middle of the floor plate
+// under the ship (its own x when there is none), and whether the ship is
+// within 2.5 of that plate's far end, where a jump carries it on.
+struct FloorAim {
+    float targetX;
+    bool nearFarEnd = false;
+};
+
+inline FloorAim aimAlongFloor(const Player& ship, const Road& road) {
+    FloorAim aim{ship.x};
+    for (const auto& plate : road.plates) {
+        if (!plate->isFloor) continue;
+        const float nearEnd = plate->position.z - plate->size.z * 0.5f;
+        const float farEnd = plate->position.z + plate->size.z * 0.5f;
+        if (ship.z >= nearEnd && ship.z <= farEnd) {
+            aim.targetX = plate->position.x;
+            aim.nearFarEnd = farEnd - ship.z < 2.5f;
+        }
+    }
+    return aim;
+}
+
+// Left or Right held toward x when the ship is more than 0.3 off it;
+// `inLine` (nothing held, unless given) otherwise.
+inline InputSnapshot steeringToward(float x, const Player& ship, const InputSnapshot& inLine = {}) {
+    if (x < ship.x - 0.3f) return holding({Action::Left});
+    if (x > ship.x + 0.3f) return holding({Action::Right});
+    return inLine;
+}
