@@ -6,9 +6,11 @@
 // from process start to the first frame on screen and the peak resident
 // memory.
 //
-// Usage: vimbrot_frame_timing [--frames N] [--window WxH] [--picture P]
-//                             [--hashes FILE] [--mae] [--ghost FILE | --no-ghost]
-// Without --window the size follows the monitor, as in the game. --picture
+// Usage: vimbrot_frame_timing [--frames N] [--window WxH] [--fullscreen]
+//                             [--picture P] [--hashes FILE] [--mae]
+//                             [--ghost FILE | --no-ghost]
+// Without --window the size follows the monitor, as in the game;
+// --fullscreen plays on the whole monitor, the picture kept at that size. --picture
 // is the player's choice of picture: auto (the game's default), full, or a
 // lower level's number. --hashes writes a hash of every frame's pixels
 // (menu, play and game over alike) to FILE, one line a frame, so that two
@@ -359,6 +361,7 @@ int main(int argc, char** argv) {
     PictureChoice choice = PictureChoice::Auto;
     bool mae = false;
     bool ghostOff = false;
+    bool fullscreen = false;
     std::shared_ptr<const Recording> ghost;
     for (int i = 1; i < argc; ++i) {
         std::optional<PictureChoice> chosen;
@@ -372,6 +375,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (std::strcmp(argv[i], "--mae") == 0) {
             mae = true;
+        } else if (std::strcmp(argv[i], "--fullscreen") == 0) {
+            fullscreen = true;
         } else if (std::strcmp(argv[i], "--no-ghost") == 0) {
             ghostOff = true;
         } else if (std::strcmp(argv[i], "--ghost") == 0 && i + 1 < argc) {
@@ -384,7 +389,7 @@ int main(int argc, char** argv) {
                    std::sscanf(argv[++i], "%dx%d", &forcedWidth, &forcedHeight) == 2) {
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--frames N] [--window WxH] [--picture auto|full|1-%d] [--hashes FILE] [--mae] "
+                         "usage: %s [--frames N] [--window WxH] [--fullscreen] [--picture auto|full|1-%d] [--hashes FILE] [--mae] "
                          "[--ghost FILE | --no-ghost]\n",
                          argv[0], kLowestPicture);
             return 64;
@@ -420,7 +425,7 @@ int main(int argc, char** argv) {
     auto loader = std::make_unique<StartupLoader>(*sound);
     loadPadMappings();
     WindowSize size{forcedWidth, forcedHeight};
-    GLFWwindow* window = openGameWindow(size);
+    GLFWwindow* window = openGameWindow(size, fullscreen);
     if (window == nullptr) {
         std::fputs("frame timing: no OpenGL 4.3 core window\n", stderr);
         loader.reset();
@@ -431,7 +436,7 @@ int main(int argc, char** argv) {
     // The keys reach the table as the game's window gives them.
     input->releaseFrames = 3;
     events->attach(window);
-    auto display = std::make_unique<DisplayMode>(window, size, false);
+    auto display = std::make_unique<DisplayMode>(window, size, fullscreen);
 
     const double windowReady = now();
     // The ghost's run is the best run only beside its own score.
@@ -592,7 +597,7 @@ int main(int argc, char** argv) {
 
     std::printf("renderer            %s\n", renderer != nullptr ? renderer : "?");
     std::printf("GL version          %s\n", version != nullptr ? version : "?");
-    std::printf("window              %d x %d\n", size.width, size.height);
+    std::printf("window              %d x %d%s\n", size.width, size.height, fullscreen ? ", fullscreen" : "");
     std::printf("frames with a ghost %d\n", ghostFrames);
     if (!frameTimes.empty()) {
         double mean = 0.0;

@@ -120,9 +120,25 @@ RenderTarget DisplayMode::beginFrame(int toggles, bool multisampled) {
         }
     } else if (!fullscreen() && presenter) {
         presenter.reset();
+        straightPresenter.reset();
     }
     inPicture = false;
-    if (presenter) return {presenter->framebuffer(), size.width, size.height};
+    framePresenter = nullptr;
+    if (presenter) {
+        if (!multisampled && !straightPresenter && !straightFailed) {
+            try {
+                straightPresenter = std::make_unique<Presenter>(size.width, size.height, 1,
+                                                                "the fullscreen picture without samples");
+            } catch (const Orvo3D::LoggedException&) {
+                // Recorded; these frames draw into the multisampled one.
+                for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+                }
+                straightFailed = true;
+            }
+        }
+        framePresenter = !multisampled && straightPresenter ? straightPresenter.get() : presenter.get();
+        return {framePresenter->framebuffer(), size.width, size.height};
+    }
     if (multisampled && !windowSampled && !pictureFailed) {
         if (!picture) {
             try {
@@ -145,8 +161,8 @@ void DisplayMode::endFrame() {
         picture->resolveInto(0);
         return;
     }
-    if (!presenter) return;
+    if (framePresenter == nullptr) return;
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    presenter->present(0, width, height);
+    framePresenter->present(0, width, height);
 }

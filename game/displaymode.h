@@ -7,8 +7,10 @@
 // game's window has one sample a pixel: a frame that wants the multisampled
 // picture (every frame but those of a lower picture level) draws into a
 // WindowPicture that is resolved into the window; the others draw straight
-// into the window. A window that has samples of its own is drawn into
-// directly, whatever the frame.
+// into the window. In fullscreen the same choice is made between two
+// pictures of the window's size that the Presenter puts on the screen. A
+// window that has samples of its own is drawn into directly, whatever the
+// frame.
 
 #include <memory>
 #include <vector>
@@ -66,7 +68,14 @@ private:
 
     GLFWwindow* window;
     WindowSize size;
+    // In fullscreen: the 4x multisampled picture, and for the frames that
+    // want no samples one of a sample a pixel, made on the first such frame
+    // (when it cannot be made, recorded once, they draw into the first);
+    // and the one the frame being drawn is in.
     std::unique_ptr<Presenter> presenter;
+    std::unique_ptr<Presenter> straightPresenter;
+    bool straightFailed = false;
+    Presenter* framePresenter = nullptr;
     // Whether the window's own framebuffer is multisampled.
     bool windowSampled = false;
     // The window's multisampled picture, made on the first frame that wants

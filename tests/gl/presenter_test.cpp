@@ -339,6 +339,15 @@ TEST_F(DisplayModeTest, ToggleCoversTheMonitorAndComesBackCentred) {
     EXPECT_EQ(glfwGetWindowAttrib(ctx.window, GLFW_RESIZABLE), GLFW_FALSE);
 }
 
+// A pixel of the back buffer of the window whose context is current.
+glm::ivec3 windowPixel(int x, int y) {
+    unsigned char rgba[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return glm::ivec3(rgba[0], rgba[1], rgba[2]);
+}
+
 // The game's own window has one sample a pixel. A frame that wants samples
 // (Full, the menus) draws into a 4x multisampled picture of the window's
 // size that the end of the frame resolves into the window; a frame that
@@ -352,13 +361,6 @@ TEST_F(DisplayModeTest, TheGamesWindowHasSamplesOnlyInTheFramesThatWantThem) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetIntegerv(GL_SAMPLES, &windowSamples);
     EXPECT_EQ(windowSamples, 0);
-    auto windowPixel = [](int x, int y) {
-        unsigned char rgba[4] = {};
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return glm::ivec3(rgba[0], rgba[1], rgba[2]);
-    };
     {
         DisplayMode display(window, size, false);
         struct Case {
@@ -388,6 +390,51 @@ TEST_F(DisplayModeTest, TheGamesWindowHasSamplesOnlyInTheFramesThatWantThem) {
             EXPECT_EQ(drawFramebuffer, 0);
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         }
+    }
+    glfwDestroyWindow(window);
+    glfwMakeContextCurrent(ctx.window);
+}
+
+// In fullscreen too a frame of a lower picture level pays for no samples:
+// it draws into a picture of one sample a pixel, which the end of the frame
+// puts on the screen as it puts the multisampled one.
+TEST_F(DisplayModeTest, FullscreenFramesHaveSamplesOnlyWhenTheyWantThem) {
+    WindowSize size{1280, 720};
+    GLFWwindow* window = openGameWindow(size, true);
+    ASSERT_NE(window, nullptr);
+    {
+        DisplayMode display(window, size, true);
+        ASSERT_TRUE(display.fullscreen());
+        unsigned int pictures[2] = {0u, 0u};  // with samples, without
+        struct Case {
+            bool multisampled;
+            glm::vec3 colour;
+        };
+        for (const Case& frame : {Case{true, kRed}, Case{false, kGreen}, Case{true, kBlue}, Case{false, kWhite}}) {
+            SCOPED_TRACE(frame.multisampled ? "multisampled" : "one sample");
+            const RenderTarget target = display.beginFrame(0, frame.multisampled);
+            EXPECT_EQ(target.width, 1280);
+            EXPECT_EQ(target.height, 720);
+            EXPECT_NE(target.framebuffer, 0u);
+            EXPECT_EQ(display.framePicture(), nullptr);
+            // Each kind keeps its picture from frame to frame.
+            unsigned int& kept = pictures[frame.multisampled ? 0 : 1];
+            if (kept != 0u) {
+                EXPECT_EQ(target.framebuffer, kept);
+            }
+            kept = target.framebuffer;
+            glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+            GLint samples = -1;
+            glGetIntegerv(GL_SAMPLES, &samples);
+            EXPECT_EQ(samples, frame.multisampled ? 4 : 0);
+            clearScreen(target, frame.colour);
+            display.endFrame();
+            int width = 0, height = 0;
+            glfwGetFramebufferSize(window, &width, &height);
+            EXPECT_EQ(windowPixel(width / 2, height / 2), rgb(frame.colour));
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
     }
     glfwDestroyWindow(window);
     glfwMakeContextCurrent(ctx.window);
