@@ -339,6 +339,13 @@ TEST_F(DisplayModeTest, ToggleCoversTheMonitorAndComesBackCentred) {
     EXPECT_EQ(glfwGetWindowAttrib(ctx.window, GLFW_RESIZABLE), GLFW_FALSE);
 }
 
+// Frames with samples and without, in turn, each cleared to its colour.
+struct FrameCase {
+    bool multisampled;
+    glm::vec3 colour;
+};
+constexpr FrameCase kAlternatingFrames[] = {{true, kRed}, {false, kGreen}, {true, kBlue}, {false, kWhite}};
+
 // A pixel of the back buffer of the window whose context is current.
 glm::ivec3 windowPixel(int x, int y) {
     unsigned char rgba[4] = {};
@@ -363,11 +370,7 @@ TEST_F(DisplayModeTest, TheGamesWindowHasSamplesOnlyInTheFramesThatWantThem) {
     EXPECT_EQ(windowSamples, 0);
     {
         DisplayMode display(window, size, false);
-        struct Case {
-            bool multisampled;
-            glm::vec3 colour;
-        };
-        for (const Case& frame : {Case{true, kRed}, Case{false, kGreen}, Case{true, kBlue}, Case{false, kWhite}}) {
+        for (const FrameCase& frame : kAlternatingFrames) {
             SCOPED_TRACE(frame.multisampled ? "multisampled" : "one sample");
             const RenderTarget target = display.beginFrame(0, frame.multisampled);
             EXPECT_EQ(target.width, 1280);
@@ -406,11 +409,7 @@ TEST_F(DisplayModeTest, FullscreenFramesHaveSamplesOnlyWhenTheyWantThem) {
         DisplayMode display(window, size, true);
         ASSERT_TRUE(display.fullscreen());
         unsigned int pictures[2] = {0u, 0u};  // with samples, without
-        struct Case {
-            bool multisampled;
-            glm::vec3 colour;
-        };
-        for (const Case& frame : {Case{true, kRed}, Case{false, kGreen}, Case{true, kBlue}, Case{false, kWhite}}) {
+        for (const FrameCase& frame : kAlternatingFrames) {
             SCOPED_TRACE(frame.multisampled ? "multisampled" : "one sample");
             const RenderTarget target = display.beginFrame(0, frame.multisampled);
             EXPECT_EQ(target.width, 1280);
