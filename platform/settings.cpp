@@ -130,11 +130,15 @@ struct SettingsFile {
     std::string text;
 };
 
-// Reads the settings file `kFile` of `folder` into `file`. Returns "" or why
-// it cannot be read as the settings. A link is followed to a regular file of
-// the player's (as dotfile managers keep such files); nothing that is not a
-// regular file is ever opened.
-std::string readSettingsFile(const std::string& folder, SettingsFile& file) {
+constexpr const char* kReplacedWhileRead = "it was replaced while it was read";
+// Another game's change, or an editor's save, renames a new file over the
+// settings; a read that meets one between its look and its open looks again.
+// A few tries: only a file replaced over and over without a pause fails them.
+constexpr int kReadTries = 16;
+
+// One try of readSettingsFile: kReplacedWhileRead when the file looked at is
+// not the one opened.
+std::string readSettingsFileOnce(const std::string& folder, SettingsFile& file) {
     file = SettingsFile{folder, kFile, false, {}};
     std::string path = folder + "/" + kFile;
     struct stat info {};
@@ -164,7 +168,7 @@ std::string readSettingsFile(const std::string& folder, SettingsFile& file) {
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
         ::close(fd);
-        return "it was replaced while it was read";
+        return kReplacedWhileRead;
     }
     // read(2), whose failures (a failing disk) come back as errors to report,
     // never as exceptions.
@@ -188,6 +192,19 @@ std::string readSettingsFile(const std::string& folder, SettingsFile& file) {
     ::close(fd);
     file.text = std::move(text);
     return {};
+}
+
+// Reads the settings file `kFile` of `folder` into `file`. Returns "" or why
+// it cannot be read as the settings. A link is followed to a regular file of
+// the player's (as dotfile managers keep such files); nothing that is not a
+// regular file is ever opened.
+std::string readSettingsFile(const std::string& folder, SettingsFile& file) {
+    std::string why;
+    for (int tries = 0; tries < kReadTries; ++tries) {
+        why = readSettingsFileOnce(folder, file);
+        if (why != kReplacedWhileRead) break;
+    }
+    return why;
 }
 
 // The lock beside the settings, held by a change from its read to its

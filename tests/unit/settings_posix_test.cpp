@@ -19,6 +19,7 @@
 #include "game/commandline.h"
 #include "game/highscore.h"
 #include "platform/settings.h"
+#include "support/lstat_seam.h"
 #include "support/rename_seam.h"
 #include "support/sandbox.h"
 
@@ -46,7 +47,10 @@ std::vector<std::string> namesIn(const fs::path& where) {
 class SettingsFile : public testing::Test {
 protected:
     void SetUp() override { unsetVariable("XDG_CONFIG_HOME"); }
-    void TearDown() override { RenameSeam::beforeRename = nullptr; }
+    void TearDown() override {
+        RenameSeam::beforeRename = nullptr;
+        LstatSeam::afterLstat = nullptr;
+    }
 
     static void writeSettings(const std::string& text) {
         fs::create_directories(folder());
@@ -654,6 +658,46 @@ TEST_F(SettingsFile, AChangeIsAtomicAndAFailedChangeKeepsTheOldFile) {
     std::string problem = changeSetting(SettingKey::Mute, false);
     EXPECT_NE(problem.find(folder().string()), std::string::npos) << problem;
     EXPECT_EQ(readFile(folder()), "not a folder");
+}
+
+// Another game's change (or an editor's save) renames a new file over the
+// settings just after the game has looked at them and before it opens them:
+// the read looks again and finds the new file, never the defaults.
+TEST_F(SettingsFile, AFileReplacedAsItIsReadIsReadAgain) {
+    static bool replaced;
+    LstatSeam::afterLstat = [](const char* path) {
+        if (replaced || path != file().string()) return;
+        replaced = true;
+        writeFile(folder() / "new", "mute = true\n");
+        fs::rename(folder() / "new", file());
+    };
+    const struct {
+        const char* label;
+        void (*act)();
+        const char* after;  // the file once the read is done
+    } cases[] = {
+        {"the start's read",
+         [] {
+             LoadedSettings loaded = loadSettings();
+             EXPECT_EQ(loaded.problem, "");
+             EXPECT_TRUE(loaded.settings.mute);
+             EXPECT_FALSE(loaded.settings.fullscreen);
+         },
+         "mute = true\n"},
+        {"a change's read",
+         [] { EXPECT_EQ(changeSetting(SettingKey::Fullscreen, true), ""); },
+         "mute = true\nfullscreen = true\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeSettings("fullscreen = true\n");
+        replaced = false;
+        c.act();
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(readFile(file()), c.after);
+    }
+    LstatSeam::afterLstat = nullptr;
+    EXPECT_EQ(readLog(), "");
 }
 
 // Two games, each changing its own setting over and over at the same time:
