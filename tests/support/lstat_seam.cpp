@@ -1,7 +1,7 @@
 #include "support/lstat_seam.h"
 
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace LstatSeam {

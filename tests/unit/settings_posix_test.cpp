@@ -696,7 +696,6 @@ TEST_F(SettingsFile, AFileReplacedAsItIsReadIsReadAgain) {
         EXPECT_TRUE(replaced);
         EXPECT_EQ(readFile(file()), c.after);
     }
-    LstatSeam::afterLstat = nullptr;
     EXPECT_EQ(readLog(), "");
 }
 
